@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace bt {
+
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrHidden = 0x02;
+inline constexpr std::uint32_t kAttrSystem = 0x04;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
+inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+struct FileEntry {
+  std::string name;  // file name only, UTF-8
+  std::uint32_t attributes = 0;
+  std::uint64_t size = 0;
+  bool IsDirectory() const { return (attributes & kAttrDirectory) != 0; }
+  bool IsReparsePoint() const { return (attributes & kAttrReparsePoint) != 0; }
+};
+
+// Files and folders, named by Windows paths (C:\Windows\Temp\x.tmp) in UTF-8.
+class Files {
+ public:
+  virtual ~Files() = default;
+  // FindFirstFile/FindNextFile over a pattern ("C:\Windows\Temp\*", "C:\x\*.tmp"), "." and ".." left out.
+  // kFileNotFound when nothing matches, kPathNotFound when the folder is missing.
+  [[nodiscard]] virtual Status Find(std::string_view pattern, std::vector<FileEntry>* out) = 0;
+  [[nodiscard]] virtual Status GetAttributes(std::string_view path, std::uint32_t* out) = 0;
+  [[nodiscard]] virtual Status SetAttributes(std::string_view path, std::uint32_t attributes) = 0;
+  [[nodiscard]] virtual Status DeleteFile(std::string_view path) = 0;  // read-only fails (5), in use (32)
+  [[nodiscard]] virtual Status CreateFolder(std::string_view path) = 0;
+  [[nodiscard]] virtual Status RemoveFolder(std::string_view path) = 0;  // empty folders and junctions
+  [[nodiscard]] virtual Status ReadFile(std::string_view path, std::string* bytes) = 0;
+  [[nodiscard]] virtual Status WriteFile(std::string_view path, std::string_view bytes) = 0;
+  virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
+  virtual std::string WindowsFolder() = 0;  // GetWindowsDirectory
+  virtual std::string ProgramFolder() = 0;  // the folder of the running program
+};
+
+}  // namespace bt

@@ -1,0 +1,64 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace bt::sim {
+
+struct RecycledItem {
+  std::string originalPath;
+  bool isFolder = false;
+};
+
+// Drives and files of a simulated machine, held in memory: a run can never change the
+// image it was loaded from, nor reach a file of the host. Names match without regard
+// to case; attributes, files in use and junctions (reparse points to a folder) are kept.
+class SimFiles final : public Files {
+ public:
+  SimFiles();
+  ~SimFiles() override;
+
+  Status Find(std::string_view pattern, std::vector<FileEntry>* out) override;
+  Status GetAttributes(std::string_view path, std::uint32_t* out) override;
+  Status SetAttributes(std::string_view path, std::uint32_t attributes) override;
+  Status DeleteFile(std::string_view path) override;
+  Status CreateFolder(std::string_view path) override;
+  Status RemoveFolder(std::string_view path) override;
+  Status ReadFile(std::string_view path, std::string* bytes) override;
+  Status WriteFile(std::string_view path, std::string_view bytes) override;
+  std::optional<std::string> GetEnv(std::string_view name) override;
+  std::string WindowsFolder() override;
+  std::string ProgramFolder() override;
+
+  // Set-up (image loader, scenarios). Parents are created as needed.
+  void AddDrive(char letter, std::string label = {});
+  std::vector<std::pair<char, std::string>> Drives() const;
+  // Copies a host folder's tree onto a drive (the image's files/C folder onto C:\).
+  Status LoadTree(char letter, const std::filesystem::path& hostFolder);
+  Status AddFile(std::string_view path, std::string_view bytes, std::optional<std::uint64_t> size = {},
+                 std::uint32_t attributes = kAttrArchive, bool inUse = false);
+  Status AddFolder(std::string_view path);
+  Status AddJunction(std::string_view path, std::string_view target);
+  void SetInUse(std::string_view path, bool inUse);
+  void SetEnv(std::string_view name, std::optional<std::string> value);
+  void SetWindowsFolder(std::string path);
+  void SetProgramFolder(std::string path);
+
+  bool Exists(std::string_view path) const;
+  // Moves a file or folder to the Recycle Bin, which keeps it.
+  Status Recycle(std::string_view path);
+  const std::vector<RecycledItem>& RecycleBin() const;
+  // Resolves junctions along the path (for the scenario checks and the shell).
+  std::optional<std::string> ResolvePath(std::string_view path) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace bt::sim

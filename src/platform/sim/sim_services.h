@@ -1,0 +1,40 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/services.h"
+#include "platform/sim/sim_registry.h"
+
+namespace bt::sim {
+
+// Services stored the Windows way: HKLM\SYSTEM\CurrentControlSet\Services\NAME with
+// Start, Type and DisplayName; a key with a Start value is an installed service
+// (Type 1 or 2: a driver). The running state is kept beside the registry.
+class SimServices final : public Services {
+ public:
+  explicit SimServices(SimRegistry& reg) : reg_(reg) {}
+
+  Status Query(std::string_view name, ServiceStatus* out) override;
+  Status SetStartType(std::string_view name, std::uint32_t startType) override;
+  Status Start(std::string_view name) override;
+  Status Stop(std::string_view name) override;
+  Status List(std::vector<ServiceStatus>* out) override;
+
+  enum class Call { Stop, Start, Config };
+  // Scenario set-up.
+  void Install(std::string_view name, std::string_view displayName, std::uint32_t startType,
+               bool running);
+  void Remove(std::string_view name);
+  void SetRunning(std::string_view name, bool running);
+  void Refuse(std::string_view name, Call call);  // that call fails with access denied
+  void RefuseManager();                            // every call fails with access denied
+
+ private:
+  SimRegistry& reg_;
+  std::map<std::string, bool> running_;  // folded name -> running
+  std::set<std::pair<std::string, Call>> refused_;
+  bool managerRefused_ = false;
+};
+
+}  // namespace bt::sim
