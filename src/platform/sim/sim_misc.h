@@ -19,7 +19,8 @@ class SimFacts final : public SystemFacts {
   int ScreenWidth() override { return screenWidth; }
   int ScreenHeight() override { return screenHeight; }
   int LogPixelsX() override { return dpi; }
-  std::uint32_t TickCount() override { return tick; }
+  // Time moves on a little with every look at the clock, so waits end.
+  std::uint32_t TickCount() override { return tick += tickStep; }
   LocalTime Now() override { return now; }
   std::optional<Rgb> SystemColor(int index) override;
 
@@ -28,6 +29,7 @@ class SimFacts final : public SystemFacts {
   std::optional<MemoryStatus> memory;
   int screenWidth = 1024, screenHeight = 768, dpi = 96;
   std::uint32_t tick = 0;
+  std::uint32_t tickStep = 250;
   LocalTime now{2008, 6, 1, 12, 0, 0, 0};
   std::map<int, Rgb> systemColors;  // a missing index fails the translation
 };

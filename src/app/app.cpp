@@ -1,0 +1,34 @@
+#include "app/app.h"
+
+#include "platform/text.h"
+
+namespace bt {
+
+void AppContext::ArmDialogColors() {
+  DialogColors c;
+  c.text = Rgb{0, 0, 0};
+  c.back = session.dialogBackColor;
+  c.editText = Rgb{0, 0, 0};
+  c.editBack = session.dialogBackColor;
+  ui.SetDialogColors(c);
+}
+
+MsgResult AppContext::Message(std::string_view text, MsgIcon icon, MsgButtons buttons,
+                              std::string_view title, bool systemModal) {
+  ArmDialogColors();
+  MessageRequest r;
+  r.text = std::string(text);
+  r.icon = icon;
+  r.buttons = buttons;
+  r.title = title.empty() ? std::string(kAppTitle) : std::string(title);
+  r.systemModal = systemModal;
+  return ui.Message(r);
+}
+
+std::string AppContext::ProgramFile(std::string_view name) const {
+  std::string folder = machine.files.ProgramFolder();
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder + std::string(name);
+}
+
+}  // namespace bt

@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "app/session.h"
+#include "platform/machine.h"
+#include "platform/registry_access.h"
+#include "ui/forms.h"
+#include "ui/ui.h"
+
+namespace bt {
+
+// What every window is given: the machine's seams, the run-wide values, the Ui, the
+// loaded windows, and the registry operations in the run's view.
+struct AppContext {
+  AppContext(Machine& m, Session& s, Ui& u) : machine(m), session(s), ui(u), forms(*this), reg(m.registry, s.registryView) {}
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  Machine& machine;
+  Session& session;
+  Ui& ui;
+  Forms forms;
+  RegistryAccess reg;
+
+  // The coloured message dialog: arms the colouring, then shows the box.
+  MsgResult Message(std::string_view text, MsgIcon icon = MsgIcon::None,
+                    MsgButtons buttons = MsgButtons::Ok, std::string_view title = kAppTitle,
+                    bool systemModal = false);
+  // Arms the dialog colouring with the run's colours (black on DialogBackColor).
+  void ArmDialogColors();
+  // A file beside the program ("click1.wav", "brisktune.chm").
+  std::string ProgramFile(std::string_view name) const;
+};
+
+}  // namespace bt

@@ -1,0 +1,154 @@
+#include "platform/common.h"
+
+#include <cmath>
+
+#include "app/app.h"
+#include "platform/text.h"
+
+namespace bt {
+
+long long RoundHalfEven(double x) { return static_cast<long long>(std::nearbyint(x)); }
+
+double OddOrEven(double x) {
+  long long n = RoundHalfEven(x);
+  return (n % 2 == 0) ? x : x + 1;
+}
+
+void Pause(SystemFacts& facts, Ui& ui, int seconds) {
+  std::uint32_t start = facts.TickCount() / 1000;
+  while (true) {
+    ui.DoEvents();
+    std::uint32_t now = facts.TickCount() / 1000;
+    if (static_cast<long long>(now - start) >= seconds) break;
+  }
+}
+
+std::optional<std::uint32_t> RunAndWait(Shell& shell, std::string_view commandLine) {
+  std::uint32_t code = 0;
+  if (shell.Run(commandLine, true, WindowStyle::Normal, &code) != kOk) return std::nullopt;
+  return code;
+}
+
+bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation) {
+  app.ArmDialogColors();
+  std::uint32_t flags = kFofNoErrorUi | (noConfirmation ? kFofNoConfirmation : 0);
+  return app.machine.shell.DeleteFiles(path, flags) == 0;
+}
+
+bool MatchesFileSpec(Shell& shell, std::string_view name, std::string_view pattern) {
+  return shell.MatchSpec(name, pattern);
+}
+
+std::string AddTrailingBackslash(std::string_view path) {
+  std::string p(path);
+  if (p.empty() || p.back() != '\\') p += '\\';
+  return p;
+}
+
+std::string CutAtNul(std::string_view text) {
+  size_t n = text.find('\0');
+  return std::string(n == std::string_view::npos ? text : text.substr(0, n));
+}
+
+std::uintptr_t FindWindowByTitle(Shell& shell, std::string_view title) {
+  return shell.FindWindowByTitle(title);
+}
+
+void StartWMI(ServiceControl& sc) {
+  sc.ServiceName = "winmgmt";
+  sc.SetStartType(2);
+  sc.StartService();
+}
+
+void CheckWMI(ServiceControl& sc) {
+  sc.ServiceName = "winmgmt";
+  if (sc.QueryService() == "Started") return;
+  StartWMI(sc);
+}
+
+std::string DescribeStatus(Status s) {
+  switch (s) {
+    case kOk: return "The operation completed successfully";
+    case kFileNotFound: return "File not found";
+    case kPathNotFound: return "Path not found";
+    case kAccessDenied: return "Permission denied";
+    case kSharingViolation: return "Permission denied (the file is in use)";
+    case kDirNotEmpty: return "The folder is not empty";
+    case kInvalidName: return "Bad file name or number";
+    default: return "Error " + std::to_string(s);
+  }
+}
+
+namespace {
+
+bool IsDriveRoot(std::string_view p) {
+  // "C:", "C:\", "\", "\\server\share" and the like: never a folder to empty.
+  std::string t(p);
+  while (t.size() > 1 && (t.back() == '\\' || t.back() == '/')) t.pop_back();
+  if (t == "\\" || t == "/") return true;
+  if (t.size() == 2 && t[1] == ':') return true;
+  return false;
+}
+
+bool DeleteTree(AppContext& app, const std::string& folder, bool contentOnly, bool showErrors) {
+  Files& files = app.machine.files;
+  std::uint32_t attrs = 0;
+  if (files.GetAttributes(folder, &attrs) != kOk || (attrs & kAttrDirectory) == 0) return true;
+  bool ok = true;
+  auto report = [&](const std::string& path, Status s) {
+    ok = false;
+    if (showErrors) app.Message(path + ": " + DescribeStatus(s), MsgIcon::Critical);
+  };
+  std::vector<FileEntry> entries;
+  if ((attrs & kAttrReparsePoint) == 0) (void)files.Find(AddTrailingBackslash(folder) + "*", &entries);
+  for (const auto& e : entries) {
+    if (!e.IsDirectory()) continue;
+    std::string sub = AddTrailingBackslash(folder) + e.name;
+    if (e.IsReparsePoint()) {
+      // A junction or link: remove the link, never what it points to.
+      if (Status s = files.RemoveFolder(sub); s != kOk) report(sub, s);
+      continue;
+    }
+    if (!DeleteTree(app, sub, false, showErrors)) ok = false;
+  }
+  for (const auto& e : entries) {
+    if (e.IsDirectory()) continue;
+    std::string path = AddTrailingBackslash(folder) + e.name;
+    Status s = files.DeleteFile(path);
+    if (s != kOk && s != kFileNotFound) report(path, s);  // a file gone meanwhile is gone
+  }
+  if (!contentOnly) {
+    Status s = files.RemoveFolder(folder);
+    if (s != kOk && s != kFileNotFound && s != kPathNotFound) report(folder, s);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors) {
+  std::string f = Trim(folder);
+  if (f.empty() || IsDriveRoot(f)) return false;
+  while (f.size() > 3 && f.back() == '\\') f.pop_back();
+  return DeleteTree(app, f, contentOnly, showErrors);
+}
+
+ScaleFactors ComputeScaleFactors(SystemFacts& facts, bool* at96Dpi) {
+  int dpi = facts.LogPixelsX();
+  if (at96Dpi) *at96Dpi = dpi == 96;
+  ScaleFactors f;
+  int width = facts.ScreenWidth(), height = facts.ScreenHeight();
+  if (dpi <= 0 || width <= 1024 || height <= 0) return f;
+  long long twips = RoundHalfEven(1440.0 / dpi);
+  f.scale = true;
+  if (twips >= 11) {
+    f.h = width / 1024.0;
+    f.v = height / 768.0;
+  } else {
+    f.h = 1024.0 / width;
+    f.v = 768.0 / height;
+  }
+  return f;
+}
+
+}  // namespace bt

@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/service_control.h"
+#include "platform/shell.h"
+#include "platform/system_facts.h"
+
+namespace bt {
+
+class Ui;
+struct AppContext;
+
+// The number if its nearest whole number (halves to even) is even, otherwise the number plus 1.
+double OddOrEven(double x);
+// Nearest whole number, halves to even, as the program rounds megabyte figures.
+long long RoundHalfEven(double x);
+
+// Waits at least `seconds` whole-second boundaries of the tick count, letting pending
+// window messages run meanwhile.
+void Pause(SystemFacts& facts, Ui& ui, int seconds);
+
+// Starts a command line and waits for it; its exit code, or nullopt when it could not start.
+std::optional<std::uint32_t> RunAndWait(Shell& shell, std::string_view commandLine);
+
+// Deletes a path permanently through the shell; true when the shell reports success.
+bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation);
+
+bool MatchesFileSpec(Shell& shell, std::string_view name, std::string_view pattern);
+std::string AddTrailingBackslash(std::string_view path);
+std::string CutAtNul(std::string_view text);
+std::uintptr_t FindWindowByTitle(Shell& shell, std::string_view title);
+
+// Makes sure the WMI service runs (starting it, set to automatic, when it does not).
+void CheckWMI(ServiceControl& sc);
+void StartWMI(ServiceControl& sc);
+
+// What a failed file call is called in the messages the user sees.
+std::string DescribeStatus(Status s);
+
+// Deletes a folder tree. Never follows a junction or symbolic link out of the folder:
+// the link itself is removed. Refuses an empty path and a drive root. With showErrors,
+// each file or folder that cannot be deleted is named in a critical message. Returns
+// false when something could not be deleted (or the path was refused).
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors);
+
+// The scaling rule of every window, for a layout made for a 1024 by 768 screen.
+struct ScaleFactors {
+  bool scale = false;
+  double h = 1.0, v = 1.0;
+  double Font() const { return (h + v) / 2.0; }
+};
+// Measures the screen (and sets at96Dpi) and gives the factors.
+ScaleFactors ComputeScaleFactors(SystemFacts& facts, bool* at96Dpi);
+
+}  // namespace bt

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/system_facts.h"
+
+namespace bt {
+
+// The read and write access masks of every registry call of a run.
+struct RegistryView {
+  std::uint32_t read = kKeyQueryValue;
+  std::uint32_t write = kKeySetValue;
+
+  static RegistryView For(bool host64) {
+    return host64 ? RegistryView{kKeyQueryValue | kKeyWow64_64Key, kKeySetValue | kKeyWow64_64Key}
+                  : RegistryView{kKeyQueryValue, kKeySetValue};
+  }
+  std::uint32_t ViewFlags() const { return write & kKeyViewMask; }
+};
+
+// True on 64-bit Windows: version 5.1 or later and a native AMD64 or IA-64 processor.
+bool IsHost64Bit(SystemFacts& facts);
+
+// A missing text reads as this many NUL characters (the untouched 255-byte buffer
+// less its last byte).
+inline constexpr std::size_t kRegStringBuffer = 255;
+
+struct RegStringRead {
+  std::string text;   // what ReadRegString returns
+  Status status = 0;  // kOk, kFileNotFound, kMoreData (too long to read whole), ...
+  bool Whole() const { return status == kOk; }
+};
+
+struct RegEnumValue {
+  std::string name;
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;  // as RegEnumValueA gives it: texts in the ANSI code page
+};
+
+// The program's registry operations, with the exact buffer rules of its 255-byte text
+// reads and 4-byte number reads. Keys are opened and closed within each call.
+class RegistryAccess {
+ public:
+  RegistryAccess(Registry& reg, const RegistryView& view) : reg_(reg), view_(view) {}
+
+  std::uint32_t ReadRegDword(Hive hive, std::string_view path, std::string_view name) const;
+  std::string ReadRegString(Hive hive, std::string_view path, std::string_view name) const;
+  RegStringRead ReadRegStringEx(Hive hive, std::string_view path, std::string_view name) const;
+  void WriteRegDword(Hive hive, std::string_view path, std::string_view name, std::uint32_t value) const;
+  void WriteRegString(Hive hive, std::string_view path, std::string_view name, std::string_view text) const;
+  void DeleteRegValue(Hive hive, std::string_view path, std::string_view name) const;
+  // Both act in the view RegistryView reads and writes, so a key created here is the
+  // one the writes after it reach.
+  void CreateRegKey(Hive hive, std::string_view path) const;
+  void DeleteRegKey(Hive hive, std::string_view path) const;
+  std::vector<RegEnumValue> EnumRegValues(Hive hive, std::string_view path,
+                                          std::size_t maxName = 16383, std::size_t maxData = 65536) const;
+  std::vector<std::string> EnumRegSubKeys(Hive hive, std::string_view path) const;
+
+  // Status-returning forms for callers that must know (the command line, the tests).
+  [[nodiscard]] Status TryWriteRegDword(Hive hive, std::string_view path, std::string_view name,
+                                        std::uint32_t value) const;
+  [[nodiscard]] Status TryWriteRegString(Hive hive, std::string_view path, std::string_view name,
+                                         std::string_view text) const;
+
+  const RegistryView& View() const { return view_; }
+  Registry& Raw() const { return reg_; }
+
+ private:
+  Registry& reg_;
+  const RegistryView& view_;
+};
+
+// How RegQueryValueExA hands over stored data: texts converted to the ANSI code page
+// with their terminator, everything else byte for byte.
+std::vector<std::uint8_t> AnsiQueryData(const RegValue& value);
+// What ReadRegString and ReadRegDword make of stored data (pure, for the data readers' tests).
+RegStringRead ReadStringFromData(Status queryStatus, const RegValue* value);
+std::uint32_t ReadDwordFromData(Status queryStatus, const RegValue* value);
+
+}  // namespace bt

@@ -1,0 +1,121 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bt {
+
+struct AppContext;
+
+enum class ControlKind {
+  Button, CheckBox, OptionButton, TextBox, Label, Frame, ListView, ListBox, TreeView,
+  ComboBox, DriveList, ProgressBar, HyperLink, Picture, Image, Timer, ScrollBar, Line, Menu,
+};
+
+struct ListItem {
+  std::vector<std::string> cells;  // cells[0] is the item's own text
+  bool ticked = false;
+  bool selected = false;
+  std::string key;
+};
+
+struct TreeNode {
+  std::string key;
+  std::string parentKey;  // "" for a root
+  std::string text;
+  int image = -1;
+  bool expanded = false;
+};
+
+// One control of a form model: plain data with events. Fields a kind does not use stay
+// at their defaults.
+struct Control {
+  ControlKind kind = ControlKind::Label;
+  std::string name;       // as the program names it: Check1, Command19, Image4
+  int index = -1;         // member of a control family when >= 0: Check1(3)
+  std::string container;  // the frame or panel holding it ("" = the form)
+  std::string caption;    // buttons, labels, frames, check and option boxes, links, menus
+  std::string text;       // text box, combo box / drive list selection
+  std::string toolTip;
+  bool visible = true;
+  bool enabled = true;
+  bool password = false;  // text box shows '*'
+  bool multiLine = false;
+  int value = 0;          // check box 0/1, option 0/1, progress and scroll value, timer enabled
+  int min = 0, max = 100;
+  int smallChange = 1, largeChange = 1;
+  int interval = 0;       // timer, ms
+  std::string picture;    // resource name of a picture or image
+  std::string target;     // a hyperlink label's target
+  // Layout in twips (1/1440 inch), for a 1024 by 768 screen before scaling.
+  double left = 0, top = 0, width = 0, height = 0;
+  double fontSize = 8.25;
+  bool stretch = false;   // image stretches its picture
+  // Lists, combo boxes, trees.
+  std::vector<std::string> columns;
+  std::vector<int> columnWidths;
+  std::vector<ListItem> items;
+  bool checkBoxes = false;  // list view with tick boxes
+  std::vector<std::string> entries;  // combo box / list box / drive list
+  int listIndex = -1;
+  std::vector<TreeNode> nodes;
+  std::string selectedNode;
+  std::string menuParent;  // a menu item's top-level menu caption
+
+  std::map<std::string, std::function<void()>, std::less<>> events;  // "Click", "Change", "Timer", ...
+
+  bool Checked() const { return value != 0; }
+  std::string FullName() const {
+    return index >= 0 ? name + "(" + std::to_string(index) + ")" : name;
+  }
+  // Runs an event handler if the form gave one.
+  void Fire(std::string_view event) {
+    auto it = events.find(event);
+    if (it != events.end() && it->second) it->second();
+  }
+};
+
+// A window: a form model with its controls, their layout and its event handlers.
+class Form {
+ public:
+  Form(AppContext& app, std::string name, std::string caption);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const std::string& Name() const { return name_; }
+  AppContext& App() const { return app_; }
+
+  // Called once when the window is created (hidden); the window's load sequence.
+  virtual void Form_Load() {}
+  // Called when the window is closed (by its close box, a button or the program);
+  // return false to refuse.
+  virtual bool Form_QueryUnload() { return true; }
+  virtual void Form_Unload() {}
+
+  Control& Add(ControlKind kind, std::string name, int index = -1);
+  Control* Find(std::string_view name, int index = -1);
+  Control& Get(std::string_view name, int index = -1);  // throws when missing
+  Control* FindByCaption(std::string_view caption);
+  const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
+
+  std::string caption;
+  bool visible = false;
+  Form* owner = nullptr;
+  double left = 0, top = 0, width = 9000, height = 7000;  // twips
+  std::string icon;
+
+  // Tell the renderer that the model changed (headless: nothing).
+  void Changed();
+
+ private:
+  AppContext& app_;
+  std::string name_;
+  std::vector<std::unique_ptr<Control>> controls_;
+};
+
+}  // namespace bt

@@ -1,0 +1,84 @@
+#include "ui/forms.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/app.h"
+
+namespace bt {
+
+Forms::~Forms() = default;
+
+void Forms::Register(std::string name, Factory factory) { factories_[std::move(name)] = std::move(factory); }
+
+bool Forms::Known(std::string_view name) const { return factories_.find(name) != factories_.end(); }
+
+Form* Forms::Loaded(std::string_view name) const {
+  auto it = loaded_.find(name);
+  return it == loaded_.end() ? nullptr : it->second.get();
+}
+
+Form& Forms::Load(std::string_view name) {
+  if (Form* f = Loaded(name)) return *f;
+  auto fac = factories_.find(name);
+  if (fac == factories_.end()) throw std::logic_error("no window named " + std::string(name));
+  auto form = fac->second(app_);
+  Form& ref = *form;
+  loaded_.emplace(std::string(name), std::move(form));
+  order_.emplace_back(name);
+  app_.ui.FormLoaded(ref);
+  ref.Form_Load();
+  return ref;
+}
+
+Form& Forms::Show(std::string_view name, Form* owner) {
+  Form& f = Load(name);
+  // A window that closed itself while loading is gone: show nothing.
+  if (!IsLoaded(name)) return f;
+  f.owner = owner;
+  f.visible = true;
+  app_.ui.FormShown(f);
+  return f;
+}
+
+void Forms::Hide(Form& form) {
+  form.visible = false;
+  app_.ui.FormHidden(form);
+}
+
+bool Forms::Close(Form& form) {
+  std::string name = form.Name();
+  auto it = loaded_.find(name);
+  if (it == loaded_.end() || it->second.get() != &form) return true;
+  if (!form.Form_QueryUnload()) return false;
+  // Take the window out first, so that Form_Unload may open others (the main window
+  // comes back when a page closes) without finding this one still loaded.
+  std::unique_ptr<Form> owned = std::move(it->second);
+  loaded_.erase(it);
+  order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
+  form.visible = false;
+  form.Form_Unload();
+  app_.ui.FormUnloaded(form);
+  closed_.push_back(std::move(owned));
+  return true;
+}
+
+void Forms::UnloadAll() {
+  while (!order_.empty()) {
+    auto it = loaded_.find(order_.back());
+    std::unique_ptr<Form> owned = std::move(it->second);
+    loaded_.erase(it);
+    order_.pop_back();
+    owned->visible = false;
+    app_.ui.FormUnloaded(*owned);
+    closed_.push_back(std::move(owned));
+  }
+}
+
+std::vector<Form*> Forms::LoadedForms() const {
+  std::vector<Form*> out;
+  for (const auto& n : order_) out.push_back(loaded_.find(n)->second.get());
+  return out;
+}
+
+}  // namespace bt

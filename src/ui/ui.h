@@ -1,0 +1,58 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/system_facts.h"
+
+namespace bt {
+
+class Form;
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct DialogColors {
+  Rgb text{0, 0, 0};
+  Rgb back{255, 255, 255};
+  Rgb editText{0, 0, 0};
+  Rgb editBack{255, 255, 255};
+};
+
+struct MessageRequest {
+  std::string text;
+  MsgIcon icon = MsgIcon::None;
+  MsgButtons buttons = MsgButtons::Ok;
+  std::string title;
+  bool systemModal = false;
+};
+
+// Everything modal, and the notifications a renderer needs to keep real windows in
+// step with the form models. Headless, answers come from a queue.
+class Ui {
+ public:
+  virtual ~Ui() = default;
+  // Arms the colouring of the next dialog box; it stays armed until a dialog uses it.
+  virtual void SetDialogColors(const DialogColors& colors) = 0;
+  virtual MsgResult Message(const MessageRequest& request) = 0;
+  virtual std::optional<std::string> InputBox(std::string_view prompt, std::string_view title,
+                                              std::string_view defaultText) = 0;
+  virtual std::optional<std::string> FileOpen(std::string_view title, std::string_view filter) = 0;
+  virtual void SetWaitCursor(bool on) = 0;
+  // Prepares the common controls (InitCommonControls); headless: nothing.
+  virtual void InitCommonControls() {}
+  // Lets pending window messages run (user clicks may run inside).
+  virtual void DoEvents() = 0;
+  // The progress window's title and maximum each time it is shown.
+  virtual void ProgressShown(std::string_view /*title*/, int /*max*/) {}
+
+  // Window lifetime and control changes, for a renderer; headless ignores them.
+  virtual void FormLoaded(Form&) {}
+  virtual void FormShown(Form&) {}
+  virtual void FormHidden(Form&) {}
+  virtual void FormUnloaded(Form&) {}
+  virtual void FormChanged(Form&) {}
+};
+
+}  // namespace bt
