@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Linux and both Windows builds and runs every test: unit, conformance and
+# scenarios on the simulated machine, then the Windows builds' tests under Wine.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh || { echo "setup failed"; exit 1; }
+
+jobs=2
+passed=0
+failed=0
+failures=()
+stage() {  # stage NAME COMMAND...
+  local name=$1; shift
+  echo "=== $name"
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$name"); fi
+}
+
+host_build() {
+  cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+  cmake --build build/host -j$jobs
+}
+host_tests() { ctest --test-dir build/host --output-on-failure; }
+cross_build() {  # cross_build DIR TOOLCHAIN
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$2" >/dev/null &&
+  cmake --build "$1" -j$jobs
+}
+
+stage "host build" host_build
+stage "host tests" host_tests
+stage "windows build (i686)" cross_build build/win32 cmake/mingw-i686.cmake
+stage "windows build (x86_64)" cross_build build/win64 cmake/mingw-x86_64.cmake
+if [ -f scripts/wine-tests.sh ]; then
+  stage "windows tests under wine" bash scripts/wine-tests.sh build/win32 build/win64
+fi
+
+echo
+[ ${#failures[@]} -eq 0 ] || printf 'failed: %s\n' "${failures[@]}"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
