@@ -1,0 +1,171 @@
+#include "platform/common.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "platform/sim/sim_machine.h"
+#include "ui/headless/headless_ui.h"
+#include "ui/scale.h"
+
+namespace bt {
+namespace {
+
+TEST(Common, OddOrEven) {
+  const std::pair<double, double> cases[] = {
+      {7, 8}, {8, 8}, {7.4, 8.4}, {7.6, 7.6}, {6.5, 6.5}, {7.5, 7.5}, {0, 0}, {-1, 0}, {4001, 4002},
+  };
+  for (auto [in, out] : cases) EXPECT_DOUBLE_EQ(OddOrEven(in), out) << in;
+}
+
+TEST(Common, SmallRoutines) {
+  EXPECT_EQ(AddTrailingBackslash("C:\\Temp"), "C:\\Temp\\");
+  EXPECT_EQ(AddTrailingBackslash("C:\\Temp\\"), "C:\\Temp\\");
+  EXPECT_EQ(AddTrailingBackslash(""), "\\");
+  EXPECT_EQ(CutAtNul(std::string("abc\0def", 7)), "abc");
+  EXPECT_EQ(CutAtNul("abc"), "abc");
+  EXPECT_EQ(CutAtNul(std::string(254, '\0')), "");
+}
+
+struct ScaleCase {
+  int width, height, dpi;
+  bool scale;
+  double h, v;
+  bool at96;
+};
+
+TEST(Common, ScaleFactors) {
+  const ScaleCase cases[] = {
+      {1024, 768, 96, false, 1, 1, true},
+      {800, 600, 96, false, 1, 1, true},
+      {1280, 1024, 96, true, 1.25, 1024.0 / 768, true},
+      {1280, 1024, 120, true, 1.25, 1024.0 / 768, false},  // 12 twips per pixel still grows
+      {1920, 1080, 144, true, 1024.0 / 1920, 768.0 / 1080, false},
+  };
+  for (const auto& c : cases) {
+    sim::SimFacts f;
+    f.screenWidth = c.width;
+    f.screenHeight = c.height;
+    f.dpi = c.dpi;
+    bool at96 = !c.at96;
+    ScaleFactors s = ComputeScaleFactors(f, &at96);
+    EXPECT_EQ(s.scale, c.scale) << c.width;
+    EXPECT_DOUBLE_EQ(s.h, c.h);
+    EXPECT_DOUBLE_EQ(s.v, c.v);
+    EXPECT_EQ(at96, c.at96);
+  }
+  EXPECT_NEAR(ScaleFactors{true, 1.25, 1024.0 / 768}.Font(), 1.2917, 1e-4);
+}
+
+struct Fixture : ::testing::Test {
+  sim::SimMachine sim{false};
+  Machine m = sim.machine();
+  Session session;
+  HeadlessUi ui;
+  AppContext app{m, session, ui};
+};
+
+using FolderDeleteTest = Fixture;
+
+TEST_F(FolderDeleteTest, RemovesTreeButNeverFollowsAJunction) {
+  ASSERT_EQ(sim.files.AddFile("C:\\Keep\\precious.txt", "x"), kOk);
+  ASSERT_EQ(sim.files.AddFile("C:\\Temp\\a.tmp", "x"), kOk);
+  ASSERT_EQ(sim.files.AddFile("C:\\Temp\\sub\\b.tmp", "x"), kOk);
+  ASSERT_EQ(sim.files.AddJunction("C:\\Temp\\link", "C:\\Keep"), kOk);
+  EXPECT_TRUE(FolderDelete(app, "C:\\Temp", true, true));
+  EXPECT_TRUE(sim.files.Exists("C:\\Temp"));
+  EXPECT_FALSE(sim.files.Exists("C:\\Temp\\a.tmp"));
+  EXPECT_FALSE(sim.files.Exists("C:\\Temp\\sub"));
+  EXPECT_FALSE(sim.files.Exists("C:\\Temp\\link"));
+  EXPECT_TRUE(sim.files.Exists("C:\\Keep\\precious.txt"));
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_TRUE(FolderDelete(app, "C:\\Temp", false, true));
+  EXPECT_FALSE(sim.files.Exists("C:\\Temp"));
+}
+
+TEST_F(FolderDeleteTest, FolderThatIsItselfAJunctionLosesOnlyTheLink) {
+  ASSERT_EQ(sim.files.AddFile("C:\\Keep\\precious.txt", "x"), kOk);
+  ASSERT_EQ(sim.files.AddJunction("C:\\Link", "C:\\Keep"), kOk);
+  FolderDelete(app, "C:\\Link", false, false);
+  EXPECT_FALSE(sim.files.Exists("C:\\Link"));
+  EXPECT_TRUE(sim.files.Exists("C:\\Keep\\precious.txt"));
+}
+
+TEST_F(FolderDeleteTest, RefusesEmptyPathAndDriveRoots) {
+  ASSERT_EQ(sim.files.AddFile("C:\\file.txt", "x"), kOk);
+  for (const char* p : {"", "  ", "\\", "C:", "C:\\", "C:\\\\"}) {
+    EXPECT_FALSE(FolderDelete(app, p, true, true)) << p;
+  }
+  EXPECT_TRUE(sim.files.Exists("C:\\file.txt"));
+}
+
+TEST_F(FolderDeleteTest, NamesWhatCouldNotBeDeletedAndGoesOn) {
+  ASSERT_EQ(sim.files.AddFile("C:\\T\\ro.txt", "x", std::nullopt, kAttrReadOnly), kOk);
+  ASSERT_EQ(sim.files.AddFile("C:\\T\\busy.txt", "x", std::nullopt, kAttrArchive, true), kOk);
+  ASSERT_EQ(sim.files.AddFile("C:\\T\\plain.txt", "x"), kOk);
+  EXPECT_FALSE(FolderDelete(app, "C:\\T", false, true));
+  EXPECT_FALSE(sim.files.Exists("C:\\T\\plain.txt"));
+  EXPECT_TRUE(sim.files.Exists("C:\\T\\ro.txt"));
+  ASSERT_EQ(ui.dialogs.size(), 3u);  // two files and the folder that kept them
+  EXPECT_EQ(ui.dialogs[0].request.icon, MsgIcon::Critical);
+  EXPECT_EQ(ui.dialogs[0].request.title, "Brisktune Pro");
+  EXPECT_TRUE(ui.dialogs[0].colored);
+  EXPECT_NE(ui.dialogs[0].request.text.find("C:\\T\\"), std::string::npos);
+  EXPECT_NE(ui.dialogs[0].request.text.find(": "), std::string::npos);
+  ui.dialogs.clear();
+  FolderDelete(app, "C:\\T", false, false);
+  EXPECT_TRUE(ui.dialogs.empty());
+  FolderDelete(app, "C:\\Missing", false, true);  // nothing happens
+  EXPECT_TRUE(ui.dialogs.empty());
+}
+
+using ServiceControlTest = Fixture;
+
+TEST_F(ServiceControlTest, QueryTextsAndWmiCheck) {
+  sim.services.Install("winmgmt", "Windows Management Instrumentation", kStartDisabled, false);
+  sim.services.Install("Spooler", "Print Spooler", kStartAuto, true);
+  ServiceControl sc(m.services);
+  sc.ServiceName = "SPOOLER";
+  EXPECT_EQ(sc.QueryService(), "Started");
+  sc.ServiceName = "winmgmt";
+  EXPECT_EQ(sc.QueryService(), "Disabled");
+  sc.ServiceName = "nosuch";
+  EXPECT_NE(sc.QueryService(), "Stopped");
+  sc.StopService();  // a failing call changes nothing and does not throw
+  EXPECT_EQ(sc.LastStatus(), kServiceDoesNotExist);
+
+  CheckWMI(sc);
+  ServiceStatus st;
+  ASSERT_EQ(m.services.Query("winmgmt", &st), kOk);
+  EXPECT_EQ(st.startType, kStartAuto);
+  EXPECT_EQ(st.state, RunState::Running);
+
+  sc.ServiceName = "Spooler";
+  sc.SetStartType(4);  // start type alone never changes the running state
+  ASSERT_EQ(m.services.Query("Spooler", &st), kOk);
+  EXPECT_EQ(st.state, RunState::Running);
+  EXPECT_EQ(sc.QueryService(), "Started");
+  sc.StopService();
+  EXPECT_EQ(sc.QueryService(), "Disabled");
+}
+
+TEST_F(ServiceControlTest, PauseWaitsWholeSecondsLettingMessagesRun) {
+  sim.facts.tick = 999;
+  Pause(m.facts, ui, 2);
+  EXPECT_GE(sim.facts.tick, 3000u);  // two whole-second boundaries after 1.249 s
+  EXPECT_GT(ui.doEvents, 0);
+}
+
+TEST_F(ServiceControlTest, DialogsAreColouredWithTheRunsColour) {
+  session.dialogBackColor = Rgb{10, 20, 30};
+  app.Message("one", MsgIcon::Information);
+  ui.Message(MessageRequest{"raw", MsgIcon::None, MsgButtons::Ok, "t", false});
+  ASSERT_EQ(ui.dialogs.size(), 2u);
+  EXPECT_TRUE(ui.dialogs[0].colored);
+  EXPECT_EQ(ui.dialogs[0].colors.back, (Rgb{10, 20, 30}));
+  EXPECT_EQ(ui.dialogs[0].colors.editBack, (Rgb{10, 20, 30}));
+  EXPECT_EQ(ui.dialogs[0].request.title, "Brisktune Pro");
+  EXPECT_FALSE(ui.dialogs[1].colored);  // the arming serves one dialog
+}
+
+}  // namespace
+}  // namespace bt
