@@ -36,6 +36,8 @@ class SimWmi final : public Wmi {
   std::vector<WmiObject>& Table(std::string_view className);
   void SetUnavailable(bool unavailable) { unavailable_ = unavailable; }
   void AddRestorePoint(RestorePointRecord rp);
+  // The creation time given to restore points made from now on (WMI date-time text).
+  void SetNow(std::string wmiDateTime) { now_ = std::move(wmiDateTime); }
   // Method calls fail with this result while set (a method, or "*" for all).
   void FailMethod(std::string method, HResult hr) { failing_[std::move(method)] = hr; }
 
@@ -55,6 +57,7 @@ class SimWmi final : public Wmi {
   std::vector<RestorePointRecord> restorePoints_;
   std::vector<RestorePointRecord> created_;
   std::vector<EventLogClear> cleared_;
+  std::string now_ = "20080601120000.000000-000";
 };
 
 // The WQL forms the program uses, parsed.

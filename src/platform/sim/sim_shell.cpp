@@ -1,0 +1,223 @@
+#include "platform/sim/sim_shell.h"
+
+#include <array>
+
+#include "platform/sim/reg_file.h"
+#include "platform/text.h"
+
+namespace bt::sim {
+namespace {
+
+// Case is ignored per UTF-16 unit, as the wide shell functions compare.
+char16_t FoldUnit(char16_t c) {
+  static const std::array<char16_t, 0x10000> table = [] {
+    std::array<char16_t, 0x10000> t{};
+    for (std::uint32_t u = 0; u < t.size(); ++u) {
+      t[u] = static_cast<char16_t>(u);
+      if (u >= 0xD800 && u <= 0xDFFF) continue;
+      std::u16string f = Utf8ToUtf16(FoldCase(Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(u)))));
+      if (f.size() == 1) t[u] = f[0];
+    }
+    return t;
+  }();
+  return table[c];
+}
+
+// One pattern against the whole name: '*' any run (also empty), '?' exactly one unit.
+// Greedy with one backtrack point, so no pattern can make it take exponential time.
+bool MatchOne(std::u16string_view name, std::u16string_view mask) {
+  size_t n = 0, m = 0, starM = std::u16string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == u'*') {
+      starM = m++;
+      starN = n;
+    } else if (m < mask.size() && (mask[m] == u'?' || FoldUnit(mask[m]) == FoldUnit(name[n]))) {
+      ++m;
+      ++n;
+    } else if (starM != std::u16string_view::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view cl) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < cl.size()) {
+    while (i < cl.size() && (cl[i] == ' ' || cl[i] == '\t')) ++i;
+    if (i >= cl.size()) break;
+    std::string tok;
+    bool quoted = false;
+    for (; i < cl.size(); ++i) {
+      char c = cl[i];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if ((c == ' ' || c == '\t') && !quoted) {
+        break;
+      } else {
+        tok += c;
+      }
+    }
+    out.push_back(std::move(tok));
+  }
+  return out;
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "regedit.exe /s FILE...": the files to import, or nothing when the line is not a
+// silent import (without /s regedit would ask the user first).
+std::optional<std::vector<std::string>> RegeditImport(std::string_view commandLine) {
+  std::vector<std::string> tokens = SplitCommandLine(commandLine);
+  if (tokens.empty()) return std::nullopt;
+  std::string_view prog = FileNameOf(tokens[0]);
+  if (!IEquals(prog, "regedit") && !IEquals(prog, "regedit.exe")) return std::nullopt;
+  bool silent = false;
+  std::vector<std::string> files;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const std::string& t = tokens[i];
+    if (!t.empty() && (t[0] == '/' || t[0] == '-')) {
+      if (!IEquals(std::string_view(t).substr(1), "s")) return std::nullopt;  // export and the like
+      silent = true;
+    } else {
+      files.push_back(t);
+    }
+  }
+  if (!silent || files.empty()) return std::nullopt;
+  return files;
+}
+
+int ShellResult(Status s) {
+  if (s == kFileNotFound || s == kPathNotFound || s == kInvalidName) return 2;
+  return static_cast<int>(s);
+}
+
+bool IsDrivePath(std::string_view p) {
+  return p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+         (p[2] == '\\' || p[2] == '/');
+}
+
+}  // namespace
+
+bool MatchFileSpec(std::string_view name, std::string_view pattern) {
+  if (pattern == "*.*") return true;  // the whole pattern "*.*" needs no dot
+  std::u16string n = Utf8ToUtf16(name), p = Utf8ToUtf16(pattern);
+  std::u16string_view rest = p;
+  while (!rest.empty()) {
+    while (!rest.empty() && rest.front() == u' ') rest.remove_prefix(1);
+    size_t semi = rest.find(u';');
+    if (MatchOne(n, rest.substr(0, semi))) return true;
+    if (semi == std::u16string_view::npos) break;
+    rest.remove_prefix(semi + 1);
+  }
+  return false;
+}
+
+bool SimShell::Open(std::string_view target, std::string_view parameters, std::string_view verb,
+                    WindowStyle show) {
+  opens_.push_back({std::string(target), std::string(parameters), std::string(verb), show});
+  // A file named by its full path must be there; addresses and program names are
+  // the shell's business.
+  if (IsDrivePath(target)) return files_.Exists(target);
+  return true;
+}
+
+Status SimShell::Run(std::string_view commandLine, bool wait, WindowStyle style, std::uint32_t* exitCode) {
+  commands_.push_back({std::string(commandLine), wait, style});
+  std::uint32_t code = 0;
+  if (auto import = RegeditImport(commandLine)) {
+    for (const std::string& file : *import) {
+      std::string bytes;
+      bool ok = files_.ReadFile(file, &bytes) == kOk;
+      if (ok) {
+        auto parsed = ParseRegFile(bytes);
+        auto* ops = std::get_if<std::vector<RegFileOp>>(&parsed);
+        ok = ops != nullptr && reg_.Apply(*ops) == kOk;
+      }
+      if (!ok) code = 1;
+    }
+  } else if (auto it = exitCodes_.find(std::string(commandLine)); it != exitCodes_.end()) {
+    code = it->second;
+  }
+  if (wait && exitCode != nullptr) *exitCode = code;
+  return kOk;
+}
+
+int SimShell::DeleteFiles(std::string_view path, std::uint32_t flags) {
+  const bool recycle = (flags & kFofAllowUndo) != 0;
+  // One item, never following a junction: a junction is removed, its target kept.
+  auto deleteOne = [&](auto& self, const std::string& item, std::uint32_t attrs) -> int {
+    bool folder = (attrs & kAttrDirectory) != 0, junction = (attrs & kAttrReparsePoint) != 0;
+    if (recycle) {
+      if (!folder && (attrs & kAttrReadOnly)) return static_cast<int>(kAccessDenied);
+      return ShellResult(files_.Recycle(item));
+    }
+    if (!folder) return ShellResult(files_.DeleteFile(item));
+    if (!junction) {
+      std::vector<FileEntry> children;
+      Status s = files_.Find(item + "\\*", &children);
+      if (s != kOk && s != kFileNotFound) return ShellResult(s);
+      for (const FileEntry& c : children)
+        if (int r = self(self, item + "\\" + c.name, c.attributes); r != 0) return r;
+    }
+    return ShellResult(files_.RemoveFolder(item));
+  };
+
+  size_t slash = path.find_last_of("\\/");
+  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (last.find_first_of("*?") != std::string_view::npos) {
+    std::vector<FileEntry> matches;
+    if (Status s = files_.Find(path, &matches); s != kOk) return ShellResult(s);
+    std::string folder(path.substr(0, slash));
+    for (const FileEntry& e : matches)
+      if (int r = deleteOne(deleteOne, folder + "\\" + e.name, e.attributes); r != 0) return r;
+    return 0;
+  }
+  std::uint32_t attrs = 0;
+  if (Status s = files_.GetAttributes(path, &attrs); s != kOk) return ShellResult(s);
+  std::string item(path);
+  while (item.size() > 3 && (item.back() == '\\' || item.back() == '/')) item.pop_back();
+  if (item.size() <= 3) return static_cast<int>(kAccessDenied);  // a drive's root is not deleted
+  return deleteOne(deleteOne, item, attrs);
+}
+
+bool SimShell::MatchSpec(std::string_view name, std::string_view pattern) { return MatchFileSpec(name, pattern); }
+
+std::optional<std::string> SimShell::SpecialFolder(int csidl) {
+  auto it = special_.find(csidl);
+  if (it == special_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::uintptr_t SimShell::FindWindowByTitle(std::string_view title) {
+  for (size_t i = 0; i < windows_.size(); ++i)
+    if (IEquals(windows_[i], title)) return static_cast<std::uintptr_t>(i + 1);
+  return 0;
+}
+
+int SimShell::RestartDialog(std::uintptr_t, std::string_view prompt, std::uint32_t flags) {
+  restarts_.push_back({std::string(prompt), flags});
+  return 0;  // the user chose not to restart
+}
+
+bool SimShell::DisableFsRedirection(void** cookie) {
+  if (cookie == nullptr) return false;
+  *cookie = &redirectionDisabled_;
+  redirectionDisabled_ = true;
+  return true;
+}
+
+bool SimShell::RevertFsRedirection(void*) {
+  redirectionDisabled_ = false;
+  return true;
+}
+
+}  // namespace bt::sim
