@@ -1,0 +1,90 @@
+#include "platform/win32/win32_misc.h"
+
+#include "platform/win32/win32_util.h"
+
+#include <mmsystem.h>
+#include <olectl.h>
+
+namespace bt::win32 {
+
+std::optional<OsVersion> Win32Facts::Version() {
+  OSVERSIONINFOEXW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&v))) return std::nullopt;
+  return OsVersion{v.dwMajorVersion, v.dwMinorVersion, v.dwBuildNumber, v.wServicePackMajor};
+}
+
+std::optional<std::uint16_t> Win32Facts::NativeArchitecture() {
+  // GetNativeSystemInfo arrived with XP; before it, the process's view is the machine's.
+  using NativeInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
+  static const auto native = LoadProc<NativeInfoFn>(L"kernel32.dll", "GetNativeSystemInfo");
+  SYSTEM_INFO si{};
+  if (native)
+    native(&si);
+  else
+    GetSystemInfo(&si);
+  return si.wProcessorArchitecture;
+}
+
+std::optional<MemoryStatus> Win32Facts::Memory() {
+  MEMORYSTATUSEX m{};
+  m.dwLength = sizeof m;
+  if (!GlobalMemoryStatusEx(&m)) return std::nullopt;
+  return MemoryStatus{m.dwMemoryLoad,     m.ullTotalPhys,    m.ullAvailPhys,   m.ullTotalPageFile,
+                      m.ullAvailPageFile, m.ullTotalVirtual, m.ullAvailVirtual};
+}
+
+int Win32Facts::ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int Win32Facts::ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+int Win32Facts::LogPixelsX() {
+  HDC dc = GetDC(nullptr);
+  if (!dc) return 0;
+  int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+std::uint32_t Win32Facts::TickCount() { return GetTickCount(); }
+
+LocalTime Win32Facts::Now() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+std::optional<Rgb> Win32Facts::SystemColor(int index) {
+  COLORREF c = 0;
+  if (index < 0 || FAILED(OleTranslateColor(0x80000000u | static_cast<OLE_COLOR>(index), nullptr, &c)))
+    return std::nullopt;
+  return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+bool Win32Sound::PlayAsync(std::string_view path) {
+  if (HasNul(path)) return false;
+  // SND_NODEFAULT: a missing file plays nothing rather than the default beep.
+  return sndPlaySoundW(Wide(path).c_str(), SND_ASYNC | SND_NODEFAULT) != FALSE;
+}
+
+Win32Help::~Win32Help() {
+  if (!module_) return;
+  // The viewer's windows run on code in hhctrl: close them before it goes.
+  if (htmlHelp_) reinterpret_cast<HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR)>(htmlHelp_)(nullptr, nullptr, 0x12, 0);
+  FreeLibrary(static_cast<HMODULE>(module_));
+}
+
+bool Win32Help::Show(std::uintptr_t owner, std::string_view chmPath, unsigned command, std::uintptr_t data) {
+  using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
+  if (HasNul(chmPath)) return false;
+  if (!module_) {
+    module_ = LoadLibraryW(L"hhctrl.ocx");
+    if (!module_) return false;
+    htmlHelp_ = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), "HtmlHelpW"));
+  }
+  if (!htmlHelp_) return false;
+  auto fn = reinterpret_cast<HtmlHelpFn>(htmlHelp_);
+  std::wstring path = Wide(chmPath);
+  return fn(reinterpret_cast<HWND>(owner), chmPath.empty() ? nullptr : path.c_str(), command, data) != nullptr;
+}
+
+}  // namespace bt::win32
