@@ -1,0 +1,41 @@
+#include "app/frm_createpass.h"
+
+#include "app/app.h"
+#include "app/password_windows.h"
+#include "ui/scale.h"
+
+namespace bt {
+
+FrmCreatePass::FrmCreatePass(AppContext& app) : Form(app, "frmcreatepass", "Create Password") {
+  password::AddPasswordRow(*this, 0, "lblLabels", 0, "Type password", "txtUserName");
+  password::AddPasswordRow(*this, 1, "lblLabels", 1, "Retype password", "txtPassword");
+  password::AddButtons(*this, 1320);
+  Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
+  Get("cmdCancel").events["Click"] = [this] { App().forms.Close(*this); };
+}
+
+void FrmCreatePass::Form_Load() { FitToScreen(*this); }
+
+void FrmCreatePass::cmdOK_Click() {
+  AppContext& app = App();
+  Control& first = Get("txtUserName");
+  Control& second = Get("txtPassword");
+  if (first.text != second.text) {
+    first.text.clear();
+    second.text.clear();
+    Changed();
+    app.Message("The passwords entered do not match.  Please try again.", MsgIcon::Information, MsgButtons::Ok,
+                "Passwords Don't Match");
+    return;
+  }
+  // A password that cannot be stored as typed is not stored at all: the window stays
+  // open, the program stays as it was.
+  std::optional<std::string> stored = password::StorableForm(app, second.text);
+  if (!stored) return;
+  app.reg.WriteRegString(Hive::LocalMachine, kSettingsKey, "Password", *stored);
+  app.reg.WriteRegDword(Hive::LocalMachine, kSettingsKey, "Password Set", 1);
+  app.Message("Password successfully set.", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+  app.forms.Close(*this);
+}
+
+}  // namespace bt

@@ -1,0 +1,15 @@
+#pragma once
+#include "ui/form.h"
+
+namespace bt {
+
+// Asks for the program's password before the main window appears.
+class FrmLogin : public Form {
+ public:
+  explicit FrmLogin(AppContext& app);
+  void Form_Load() override;
+  void cmdOK_Click();
+  void cmdCancel_Click();
+};
+
+}  // namespace bt

@@ -1,0 +1,39 @@
+#include "app/frm_progress.h"
+
+#include <algorithm>
+
+#include "app/app.h"
+
+namespace bt {
+
+FrmProgress::FrmProgress(AppContext& app) : Form(app, "frmprogress", "") {
+  width = 4800;
+  height = 1140;
+  Control& bar = Add(ControlKind::ProgressBar, "ProgressBar1");
+  bar.left = 120, bar.top = 120, bar.width = 4455, bar.height = 375;
+  bar.min = 0, bar.max = 100, bar.value = 0;
+}
+
+FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max) {
+  auto& f = static_cast<FrmProgress&>(app.forms.Show("frmprogress"));
+  f.caption = std::string(title);
+  Control& bar = f.Get("ProgressBar1");
+  bar.max = std::max(max, 0);
+  bar.value = 0;
+  f.Changed();
+  app.ui.ProgressShown(f.caption, bar.max);
+  return f;
+}
+
+void FrmProgress::Step() {
+  Control& bar = Get("ProgressBar1");
+  bar.value = std::min(bar.value + 1, bar.max);
+  Changed();
+}
+
+void FrmProgress::Finish() { App().forms.Close(*this); }
+
+int FrmProgress::Value() { return Get("ProgressBar1").value; }
+int FrmProgress::Max() { return Get("ProgressBar1").max; }
+
+}  // namespace bt

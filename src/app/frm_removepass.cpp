@@ -1,0 +1,41 @@
+#include "app/frm_removepass.h"
+
+#include "app/app.h"
+#include "app/frm_main.h"
+#include "app/password_windows.h"
+#include "ui/scale.h"
+
+namespace bt {
+
+FrmRemovePass::FrmRemovePass(AppContext& app) : Form(app, "frmremovepass", "Remove Password") {
+  password::AddPasswordRow(*this, 0, "lblLabels", 1, "&Password:", "txtPassword");
+  password::AddButtons(*this, 840);
+  Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
+  Get("cmdCancel").events["Click"] = [this] { App().forms.Close(*this); };
+}
+
+void FrmRemovePass::Form_Load() { FitToScreen(*this); }
+
+void FrmRemovePass::cmdOK_Click() {
+  AppContext& app = App();
+  RegStringRead read = app.reg.ReadRegStringEx(Hive::LocalMachine, kSettingsKey, "Password");
+  if (read.status == kMoreData) {
+    app.forms.Close(*this);
+    return;
+  }
+  std::string stored = FrmMain::Decrypt(app, read.text);
+  Control& box = Get("txtPassword");
+  if (box.text != stored) {
+    box.text.clear();
+    Changed();
+    app.Message("Incorrect Password.  Please try again.", MsgIcon::Information, MsgButtons::Ok,
+                "Incorrect Password");
+    return;
+  }
+  app.reg.DeleteRegValue(Hive::LocalMachine, kSettingsKey, "Password");
+  app.reg.DeleteRegValue(Hive::LocalMachine, kSettingsKey, "Password Set");
+  app.Message("Password protection successfully removed!", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
+  app.forms.Close(*this);
+}
+
+}  // namespace bt

@@ -1,0 +1,204 @@
+#include "app/frm_sysrestore.h"
+
+#include <memory>
+#include <vector>
+
+#include "app/app.h"
+#include "app/frm_main.h"
+#include "platform/common.h"
+#include "ui/scale.h"
+
+namespace bt {
+
+namespace {
+
+constexpr const char* kOptionCaptions[4] = {"Application Install", "Application Uninstall",
+                                            "Device Driver Install", "Modify Settings"};
+constexpr const char* kOptionInfo[4] = {
+    "Use the Application Install Option whenever you Install Software on your computer.  Many programs set "
+    "System Restore Points with this option when they are successfully installed.  These options are just for "
+    "Windows reference when restoring the computer.",
+    "Use the Application Uninstall Option whenever you Uninstall Software on your computer.  Many programs set "
+    "System Restore Points with this option when they are successfully uninstalled.  These options are just for "
+    "Windows reference when restoring the computer.",
+    "Use the Device Driver Install Option whenever you install new drivers for your hardware.  Some programs will "
+    "use this whenever it updates or installs drivers on your system.  These options are for Windows reference "
+    "when restoring the computer.",
+    "Use the Modify Settings Option whenever settings (such as registry settings or control panel settings) are "
+    "modified.  Some programs will use this whenever it modifies Windows settings on your system.  These options "
+    "are for Windows reference when restoring the computer.",
+};
+
+}  // namespace
+
+FrmSysRestore::FrmSysRestore(AppContext& app)
+    : Form(app, "FRMsysRestore", "Creating System Restore Points"), ctlService2_(app.machine.services) {
+  width = 7560;
+  height = 6720;
+
+  Control& pic = Add(ControlKind::Image, "Image1");
+  pic.picture = "restore";
+  pic.left = 120, pic.top = 120, pic.width = 720, pic.height = 720;
+
+  Control& title = Add(ControlKind::Label, "lblTitle");
+  title.caption = "Before creating a System Restore Point, please give it a name:";
+  title.left = 960, title.top = 120, title.width = 6375, title.height = 255;
+  Control& name = Add(ControlKind::TextBox, "txtRPName");
+  name.text = "Brisktune settings change";
+  name.left = 960, name.top = 420, name.width = 6375, name.height = 315;
+
+  Control& opts = Add(ControlKind::Label, "lblOptions");
+  opts.caption = "Set Restore Point Type:";
+  opts.left = 120, opts.top = 960, opts.width = 3000, opts.height = 255;
+  for (int i = 0; i < 4; ++i) {
+    Control& o = Add(ControlKind::OptionButton, "OptRP", i);
+    o.caption = kOptionCaptions[i];
+    o.left = 240, o.top = 1260 + i * 330, o.width = 2655, o.height = 285;
+    o.events["Click"] = [this, i] { OptRP_Click(i); };
+  }
+  Control& info = Add(ControlKind::Frame, "frameInfo");
+  info.caption = "Restore Point Type Information ";
+  info.left = 3120, info.top = 960, info.width = 4215, info.height = 1935;
+  Control& infoText = Add(ControlKind::Label, "lblInfo");
+  infoText.container = "frameInfo";
+  infoText.multiLine = true;
+  infoText.left = 120, infoText.top = 240, infoText.width = 3975, infoText.height = 1575;
+
+  Control& create = Add(ControlKind::Button, "CmdCreate");
+  create.caption = "Create System Restore Point";
+  create.toolTip = "Create a System Restore Point";
+  create.left = 120, create.top = 3000, create.width = 7215, create.height = 495;
+  create.events["Click"] = [this] { CmdCreate_Click(); };
+
+  Control& listLabel = Add(ControlKind::Label, "lblListPoints");
+  listLabel.caption = "List all System Restore Points:";
+  listLabel.left = 120, listLabel.top = 3600, listLabel.width = 3000, listLabel.height = 255;
+  Control& list = Add(ControlKind::ListBox, "ListPoints");
+  list.left = 120, list.top = 3900, list.width = 7215, list.height = 1620;
+  Control& listButton = Add(ControlKind::Button, "cmdListPoints");
+  listButton.caption = "List System Restore Points";
+  listButton.toolTip =
+      "Lists restore points created on this computer.  (Will not work if system restore or WMI are disabled)";
+  listButton.left = 120, listButton.top = 5640, listButton.width = 3495, listButton.height = 495;
+  listButton.events["Click"] = [this] { cmdListPoints_Click(); };
+
+  Control& cancel = Add(ControlKind::Button, "Command1");
+  cancel.caption = "Cancel";
+  cancel.left = 5835, cancel.top = 5640, cancel.width = 1500, cancel.height = 495;
+  cancel.events["Click"] = [this] { Command1_Click(); };
+}
+
+void FrmSysRestore::Form_Load() {
+  createFailed_ = false;
+  Get("OptRP", 3).value = 1;
+  OptRP_Click(3);
+  optSel_ = 12;
+  // The main window's copy of the WMI check, which runs on a component of its own.
+  ServiceControl sc(App().machine.services);
+  CheckWMI(sc);
+  FitToScreen(*this);
+}
+
+void FrmSysRestore::Form_Unload() {
+  if (App().session.mainWindowReady) ShowMainWindowAgain(App());
+}
+
+void FrmSysRestore::OptRP_Click(int index) {
+  if (index < 0 || index > 3) return;
+  for (int i = 0; i < 4; ++i) Get("OptRP", i).value = i == index ? 1 : 0;
+  Get("lblInfo").caption = kOptionInfo[index];
+  optSel_ = kTypes[index];
+  Changed();
+}
+
+void FrmSysRestore::CmdCreate_Click() {
+  AppContext& app = App();
+  std::string name = Get("txtRPName").text;
+  if (name.empty()) {
+    app.Message("Error: You must specify a name for the system restore point before you can create it.",
+                MsgIcon::None, MsgButtons::Ok, "Error! No Name Specified:");
+  } else {
+    Create_Restore(name, optSel_);
+    if (createFailed_)
+      app.Message("System Restore Point (" + name + ") was not created!", MsgIcon::None, MsgButtons::Ok, kAppTitle);
+    else
+      app.Message("System Restore Point (" + name + ") created successfully!", MsgIcon::None, MsgButtons::Ok,
+                  kAppTitle);
+  }
+  app.forms.Close(*this);
+}
+
+void FrmSysRestore::Create_Restore(const std::string& rpName, std::int16_t rpType) {
+  AppContext& app = App();
+  ctlService2_.ServiceName = "VSS";
+  std::string state = ctlService2_.QueryService();
+  if (state == "Disabled") {
+    app.Message("The Volume Shadow Copy service is disabled! Please enable the service and try again.",
+                MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
+    createFailed_ = true;
+    return;
+  }
+  if (state == "Stopped") {
+    app.Message("The Volume Shadow Copy service is stopped! Please start the service and try again.",
+                MsgIcon::Critical, MsgButtons::Ok, kAppTitle);
+    createFailed_ = true;
+    return;
+  }
+  app.ui.SetWaitCursor(true);
+  std::unique_ptr<WmiConnection> conn;
+  HResult hr = app.machine.wmi.Connect(kSystemRestoreMoniker, &conn);
+  bool refused = false;
+  if (Succeeded(hr) && conn) {
+    WmiArgs args = {{"Description", rpName},
+                    {"RestorePointType", static_cast<std::int64_t>(rpType)},
+                    {"EventType", std::int64_t{100}}};
+    WmiObject out;
+    hr = conn->ExecMethod("SystemRestore", "CreateRestorePoint", args, &out);
+    // Windows answers a refusal (System Restore off, too little space) with a non-zero
+    // return value rather than an error.
+    if (Succeeded(hr)) {
+      if (auto rv = out.Get("ReturnValue"); rv && std::holds_alternative<std::int64_t>(*rv))
+        refused = std::get<std::int64_t>(*rv) != 0;
+    }
+  } else if (Succeeded(hr)) {
+    hr = kE_Fail;
+  }
+  app.ui.SetWaitCursor(false);
+  if (hr == kServiceDisabledHr) {
+    app.Message(
+        "Windows Mangagement Instrumentation service is disabled or not running.  Also, check to see if System "
+        "Restore  Service is disabled or not running.",
+        MsgIcon::Exclamation, MsgButtons::Ok, kAppTitle);
+    createFailed_ = true;
+  } else if (!Succeeded(hr) || refused) {
+    // No restore point was made: never say it was.
+    createFailed_ = true;
+  }
+}
+
+void FrmSysRestore::cmdListPoints_Click() {
+  Get("ListPoints").entries.clear();
+  List_RestorePoints();
+}
+
+void FrmSysRestore::List_RestorePoints() {
+  Control& list = Get("ListPoints");
+  std::unique_ptr<WmiConnection> conn;
+  std::vector<WmiObject> points;
+  if (Succeeded(App().machine.wmi.Connect(kRestoreNamespaceMoniker, &conn)) && conn) {
+    if (!Succeeded(conn->InstancesOf("SystemRestore", &points))) points.clear();
+  }
+  for (const WmiObject& p : points) {
+    std::optional<WmiValue> d = p.Get("Description");
+    list.entries.push_back(d ? WmiValueToText(*d) : std::string());
+  }
+  if (list.entries.empty()) list.entries.push_back("No Restore Points Found");
+  Changed();
+}
+
+void FrmSysRestore::Command1_Click() {
+  createFailed_ = true;
+  App().forms.Close(*this);
+}
+
+}  // namespace bt

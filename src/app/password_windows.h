@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/form.h"
+
+namespace bt {
+
+// What the password windows share: the stored password, read and checked.
+namespace password {
+
+// The stored form of a password, or nullopt when it must not be stored: a character the
+// shift cannot carry (Encrypt has said so) or a text too long to be read back whole.
+std::optional<std::string> StorableForm(AppContext& app, std::string_view password);
+
+// Lays out a caption label and a password box in one row of a password window.
+void AddPasswordRow(Form& form, int row, const char* labelName, int labelIndex, const char* caption,
+                    const char* boxName);
+void AddButtons(Form& form, double top);
+
+}  // namespace password
+
+}  // namespace bt
