@@ -405,22 +405,9 @@ class JsonApplier {
       if (!listed.count(up)) m_.files.AddDrive(up);
       if (Status s = m_.files.LoadTree(up, it->path()); s != kOk)
         throw ImageError{rel, 0, "cannot be loaded (error " + std::to_string(s) + ")"};
-      DropKeepFiles(up, it->path());
     }
     if (ec) throw ImageError{"files", 0, "cannot be read: " + ec.message()};
   }
-  // A ".keep" file only holds an empty folder in git; the machine never has it.
-  void DropKeepFiles(char letter, const std::filesystem::path& driveRoot) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(driveRoot, ec), end; !ec && it != end; it.increment(ec)) {
-      if (!IEquals(it->path().filename().string(), ".keep")) continue;
-      std::string path = std::string(1, letter) + ":";
-      for (const auto& part : fs::relative(it->path(), driveRoot, ec)) path += "\\" + part.string();
-      if (m_.files.Exists(path)) (void)m_.files.DeleteFile(path);
-    }
-  }
-
   void Environment(const json& v) {
     const std::string ptr = "/environment";
     if (!v.is_object()) Refuse(ptr, "must be an object");
