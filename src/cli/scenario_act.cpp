@@ -1,0 +1,342 @@
+// Acting on the program as its user would.
+#include "app/startup.h"
+#include "cli/scenario_run.h"
+#include "cli/scenario_values.h"
+
+namespace bt::cli {
+
+namespace {
+
+const char* KindName(ControlKind k) {
+  switch (k) {
+    case ControlKind::Button: return "button";
+    case ControlKind::CheckBox: return "check box";
+    case ControlKind::OptionButton: return "option button";
+    case ControlKind::TextBox: return "text box";
+    case ControlKind::Label: return "label";
+    case ControlKind::Frame: return "frame";
+    case ControlKind::ListView: return "list view";
+    case ControlKind::ListBox: return "list box";
+    case ControlKind::TreeView: return "tree view";
+    case ControlKind::ComboBox: return "combo box";
+    case ControlKind::DriveList: return "drive list";
+    case ControlKind::ProgressBar: return "progress bar";
+    case ControlKind::HyperLink: return "hyperlink";
+    case ControlKind::Picture: return "picture";
+    case ControlKind::Image: return "image";
+    case ControlKind::Timer: return "timer";
+    case ControlKind::ScrollBar: return "scroll bar";
+    case ControlKind::Line: return "line";
+    case ControlKind::Menu: return "menu";
+  }
+  return "control";
+}
+
+void RequireKind(const Control& c, std::initializer_list<ControlKind> kinds, std::string_view wanted) {
+  for (ControlKind k : kinds)
+    if (c.kind == k) return;
+  Stop(c.FullName() + " is a " + KindName(c.kind) + ", not " + std::string(wanted));
+}
+
+int FindItem(const Control& c, std::string_view text) {
+  for (std::size_t i = 0; i < c.items.size(); ++i)
+    if (!c.items[i].cells.empty() && c.items[i].cells[0] == text) return static_cast<int>(i);
+  return -1;
+}
+
+int FindEntry(const Control& c, std::string_view text) {
+  for (std::size_t i = 0; i < c.entries.size(); ++i)
+    if (c.entries[i] == text) return static_cast<int>(i);
+  // Drive lists show "c: [Label]"; the letter alone names the entry too.
+  for (std::size_t i = 0; i < c.entries.size(); ++i)
+    if (KeywordEquals(c.entries[i], text)) return static_cast<int>(i);
+  return -1;
+}
+
+// Whether the program wired the event; the drive list's own event is Change.
+const char* ChoiceEvent(const Control& c) {
+  if (c.kind == ControlKind::DriveList && c.events.count("Change") != 0) return "Change";
+  return "Click";
+}
+
+}  // namespace
+
+Control& ScenarioRun::ActionableControl(Args& a, std::string_view verb) {
+  ControlRef ref = ParseControlRef(a.Next("control"));
+  Form& form = CurrentForm();
+  Control& c = FindControl(form, ref);
+  // What the user cannot reach, the scenario cannot either.
+  if (!c.visible) Stop("cannot " + std::string(verb) + " " + ref.written + " of " + form.Name() + ": it is not visible");
+  if (!c.enabled) Stop("cannot " + std::string(verb) + " " + ref.written + " of " + form.Name() + ": it is disabled");
+  return c;
+}
+
+void ScenarioRun::SelectOption(Form& form, Control& option) {
+  for (const auto& c : form.Controls()) {
+    if (c.get() == &option || c->kind != ControlKind::OptionButton) continue;
+    bool sameFamily = option.index >= 0 && c->index >= 0 && c->name == option.name;
+    if (sameFamily || c->container == option.container) c->value = 0;
+  }
+  option.value = 1;
+}
+
+void ScenarioRun::CmdStart(Args& a) {
+  a.End();
+  if (started_) Stop("the program is already started");
+  started_ = true;
+  Act([this] { StartRoutine(App()); });
+}
+
+void ScenarioRun::CmdOpen(Args& a) {
+  std::string caption = a.Text("widget caption");
+  a.End();
+  Form* main = App().forms.Loaded("frmmain");
+  if (main == nullptr) Stop("cannot open " + QuoteWord(caption) + ": the main window is not loaded");
+  if (!main->visible) Stop("cannot open " + QuoteWord(caption) + ": the main window is hidden");
+  Control* widget = nullptr;
+  for (const auto& c : main->Controls()) {
+    if (c->kind != ControlKind::Image && c->kind != ControlKind::Picture) continue;
+    if (c->caption == caption || ShownCaption(c->caption) == caption) {
+      widget = c.get();
+      break;
+    }
+  }
+  if (widget == nullptr) Stop("the main window has no widget " + QuoteWord(caption));
+  if (!widget->enabled) Stop("cannot open " + QuoteWord(caption) + ": the widget is disabled");
+  Act([widget] { widget->Fire("Click"); });
+}
+
+void ScenarioRun::CmdMenu(Args& a) {
+  std::string top = a.Text("menu");
+  std::string item = a.Text("menu item");
+  a.End();
+  Form* main = App().forms.Loaded("frmmain");
+  if (main == nullptr) Stop("cannot use the menu: the main window is not loaded");
+  if (!main->visible) Stop("cannot use the menu: the main window is hidden");
+  Control* menu = nullptr;
+  for (const auto& c : main->Controls()) {
+    if (c->kind == ControlKind::Menu && ShownCaption(c->menuParent) == ShownCaption(top) &&
+        ShownCaption(c->caption) == ShownCaption(item)) {
+      menu = c.get();
+      break;
+    }
+  }
+  if (menu == nullptr) Stop("the main window has no menu command " + QuoteWord(top) + " " + QuoteWord(item));
+  if (!menu->enabled || !menu->visible) Stop("the menu command " + QuoteWord(item) + " is not available");
+  Act([menu] { menu->Fire("Click"); });
+}
+
+void ScenarioRun::CmdWindow(Args& a) {
+  std::string name = a.Text("window name");
+  a.End();
+  LoadedForm(name);
+  current_ = name;
+}
+
+void ScenarioRun::CmdClick(Args& a) {
+  Control& c = ActionableControl(a, "click");
+  a.End();
+  Form& form = CurrentForm();
+  Act([&] {
+    if (c.kind == ControlKind::CheckBox) {
+      c.value = c.value != 0 ? 0 : 1;
+    } else if (c.kind == ControlKind::OptionButton) {
+      SelectOption(form, c);
+    }
+    c.Fire("Click");
+  });
+}
+
+void ScenarioRun::CmdCheck(Args& a) {
+  Control& c = ActionableControl(a, "check");
+  RequireKind(c, {ControlKind::CheckBox}, "a check box");
+  c.value = a.OnOff("on|off") ? 1 : 0;
+  a.End();
+}
+
+void ScenarioRun::CmdSelect(Args& a) {
+  Control& c = ActionableControl(a, "select");
+  a.End();
+  RequireKind(c, {ControlKind::OptionButton}, "an option button");
+  Form& form = CurrentForm();
+  Act([&] {
+    SelectOption(form, c);
+    c.Fire("Click");
+  });
+}
+
+void ScenarioRun::CmdType(Args& a) {
+  Control& c = ActionableControl(a, "type into");
+  std::string text = a.Text("text");
+  a.End();
+  RequireKind(c, {ControlKind::TextBox, ControlKind::ComboBox}, "a text box");
+  Act([&] {
+    c.text = text;
+    c.Fire("Change");
+  });
+}
+
+void ScenarioRun::CmdLeave(Args& a) {
+  Control& c = ActionableControl(a, "leave");
+  a.End();
+  Act([&] {
+    c.Fire("Validate");
+    c.Fire("LostFocus");
+  });
+}
+
+void ScenarioRun::CmdChoose(Args& a) {
+  Control& c = ActionableControl(a, "choose in");
+  std::string entry = a.Text("entry");
+  a.End();
+  RequireKind(c, {ControlKind::ComboBox, ControlKind::DriveList, ControlKind::ListBox}, "a drop-down list");
+  int i = FindEntry(c, entry);
+  if (i < 0) Stop(c.FullName() + " has no entry " + QuoteWord(entry) + " (it has " + QuoteList(c.entries) + ")");
+  Act([&] {
+    c.listIndex = i;
+    c.text = c.entries[static_cast<std::size_t>(i)];
+    c.Fire(ChoiceEvent(c));
+  });
+}
+
+void ScenarioRun::CmdTick(Args& a) {
+  Control& c = ActionableControl(a, "tick");
+  const Word& which = a.Next("item or all");
+  bool on = a.OnOff("on|off");
+  a.End();
+  RequireKind(c, {ControlKind::ListView}, "a list view");
+  if (!c.checkBoxes) Stop(c.FullName() + " has no tick boxes");
+  std::vector<int> targets;
+  if (!which.quoted && which.text == "all") {
+    for (std::size_t i = 0; i < c.items.size(); ++i) targets.push_back(static_cast<int>(i));
+  } else {
+    int i = FindItem(c, which.text);
+    if (i < 0) Stop(c.FullName() + " has no item " + QuoteWord(which.text));
+    targets.push_back(i);
+  }
+  Act([&] {
+    for (int i : targets) {
+      // The handler may rebuild the list: look the item up again each time.
+      if (static_cast<std::size_t>(i) >= c.items.size()) break;
+      if (c.items[static_cast<std::size_t>(i)].ticked == on) continue;
+      c.items[static_cast<std::size_t>(i)].ticked = on;
+      c.listIndex = i;
+      c.Fire("ItemCheck");
+    }
+  });
+}
+
+void ScenarioRun::CmdPick(Args& a) {
+  Control& c = ActionableControl(a, "pick in");
+  std::vector<std::string> wanted;
+  while (!a.Done()) wanted.push_back(a.Text("item"));
+  if (wanted.empty()) Stop("missing item");
+  RequireKind(c, {ControlKind::ListView, ControlKind::ListBox, ControlKind::ComboBox}, "a list");
+  if (c.kind == ControlKind::ListView) {
+    for (const auto& w : wanted)
+      if (FindItem(c, w) < 0) Stop(c.FullName() + " has no item " + QuoteWord(w));
+    Act([&] {
+      for (auto& item : c.items) item.selected = false;
+      for (const auto& w : wanted) {
+        int i = FindItem(c, w);
+        if (i < 0) continue;  // the handler of an earlier item changed the list
+        c.items[static_cast<std::size_t>(i)].selected = true;
+        c.listIndex = i;
+        c.Fire("ItemClick");
+      }
+    });
+    return;
+  }
+  for (const auto& w : wanted)
+    if (FindEntry(c, w) < 0) Stop(c.FullName() + " has no entry " + QuoteWord(w));
+  Act([&] {
+    for (const auto& w : wanted) {
+      int i = FindEntry(c, w);
+      if (i < 0) continue;
+      c.listIndex = i;
+      c.text = c.entries[static_cast<std::size_t>(i)];
+      c.Fire("Click");
+    }
+  });
+}
+
+void ScenarioRun::CmdNode(Args& a) {
+  Control& c = ActionableControl(a, "click a node of");
+  std::string key = a.Text("node key");
+  a.End();
+  RequireKind(c, {ControlKind::TreeView}, "a tree view");
+  bool found = false;
+  for (const auto& n : c.nodes)
+    if (n.key == key) found = true;
+  if (!found) Stop(c.FullName() + " has no node with the key " + QuoteWord(key));
+  Act([&] {
+    c.selectedNode = key;
+    c.Fire("NodeClick");
+  });
+}
+
+void ScenarioRun::CmdAnswer(Args& a) {
+  std::string s = a.Keyword("answer", {"Yes", "No", "OK", "Cancel"});
+  a.End();
+  MsgResult r = s == "Yes" ? MsgResult::Yes : s == "No" ? MsgResult::No : s == "OK" ? MsgResult::Ok : MsgResult::Cancel;
+  App();
+  ui_.headless.answers.push_back(r);
+  answerLines_.push_back(line_);
+}
+
+void ScenarioRun::CmdAnswerInput(Args& a) {
+  const Word& w = a.Next("text or cancel");
+  a.End();
+  App();
+  if (!w.quoted && w.text == "cancel") {
+    ui_.headless.inputAnswers.push_back(std::nullopt);
+  } else {
+    ui_.headless.inputAnswers.push_back(w.text);
+  }
+  inputAnswerLines_.push_back(line_);
+}
+
+void ScenarioRun::CmdAnswerFile(Args& a) {
+  const Word& w = a.Next("path or cancel");
+  a.End();
+  App();
+  if (!w.quoted && w.text == "cancel") {
+    ui_.headless.fileAnswers.push_back(std::nullopt);
+  } else {
+    ui_.headless.fileAnswers.push_back(w.text);
+  }
+  fileAnswerLines_.push_back(line_);
+}
+
+void ScenarioRun::CmdClose(Args& a) {
+  Form* form = nullptr;
+  if (!a.Done()) {
+    form = &LoadedForm(a.Text("window name"));
+  } else {
+    form = &CurrentForm();
+  }
+  a.End();
+  Act([this, form] { App().forms.Close(*form); });
+}
+
+void ScenarioRun::CmdTickTimer(Args& a) {
+  Form* form = nullptr;
+  if (!a.Done()) {
+    form = &LoadedForm(a.Text("window name"));
+  } else {
+    form = &CurrentForm();
+  }
+  a.End();
+  Control* timer = nullptr;
+  for (const auto& c : form->Controls()) {
+    if (c->kind == ControlKind::Timer) {
+      timer = c.get();
+      break;
+    }
+  }
+  if (timer == nullptr) Stop(form->Name() + " has no timer");
+  if (!timer->enabled) Stop("the timer " + timer->FullName() + " of " + form->Name() + " is not running");
+  Act([timer] { timer->Fire("Timer"); });
+}
+
+}  // namespace bt::cli

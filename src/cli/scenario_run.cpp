@@ -1,0 +1,378 @@
+#include "cli/scenario_run.h"
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include "app/windows.h"
+#include "cli/scenario_values.h"
+
+namespace bt::cli {
+
+namespace {
+
+std::filesystem::path PathFromUtf8(std::string_view s) {
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+struct CommandEntry {
+  std::string_view name;
+  void (ScenarioRun::*handler)(Args&);
+};
+
+}  // namespace
+
+ScenarioRun::ScenarioRun(std::string label, const RunnerOptions& options, std::filesystem::path baseFolder)
+    : label_(std::move(label)), options_(options), baseFolder_(std::move(baseFolder)) {}
+
+ScenarioRun::~ScenarioRun() {
+  // The windows go before the Ui, the session and the machine they point at.
+  app_.reset();
+}
+
+void ScenarioRun::Fail(const std::string& message) {
+  failures_.push_back(label_ + ":" + std::to_string(line_) + ": " + message);
+}
+
+void ScenarioRun::Expected(const std::string& expected, const std::string& found) {
+  Fail("expected " + expected + ", found " + found);
+}
+
+AppContext& ScenarioRun::App() {
+  if (!app_) Stop("no machine yet: a scenario starts with `machine NAME`");
+  return *app_;
+}
+
+sim::SimMachine& ScenarioRun::Sim() {
+  App();
+  return *sim_;
+}
+
+bool ScenarioRun::Execute(const ScenarioLine& line) {
+  line_ = line.line;
+  bool goOn = true;
+  try {
+    Dispatch(line);
+  } catch (const ScenarioStop& e) {
+    Fail(e.what());
+    goOn = false;
+  } catch (const std::exception& e) {
+    Fail(std::string("the program failed: ") + e.what());
+    goOn = false;
+  } catch (...) {
+    Fail("the program failed with an unknown exception");
+    goOn = false;
+  }
+  try {
+    CheckQueues();
+  } catch (...) {
+    // The queues are the runner's own; nothing here can throw in practice.
+  }
+  return goOn;
+}
+
+void ScenarioRun::Dispatch(const ScenarioLine& line) {
+  static const CommandEntry kCommands[] = {
+      {"machine", &ScenarioRun::CmdMachine},
+      {"reg", &ScenarioRun::CmdReg},
+      {"service", &ScenarioRun::CmdService},
+      {"env", &ScenarioRun::CmdEnv},
+      {"file", &ScenarioRun::CmdFile},
+      {"dir", &ScenarioRun::CmdDir},
+      {"junction", &ScenarioRun::CmdJunction},
+      {"memory", &ScenarioRun::CmdMemory},
+      {"screen", &ScenarioRun::CmdScreen},
+      {"wmi", &ScenarioRun::CmdWmi},
+      {"firewall", &ScenarioRun::CmdFirewall},
+      {"restore-point", &ScenarioRun::CmdRestorePoint},
+      {"drive", &ScenarioRun::CmdDrive},
+      {"start", &ScenarioRun::CmdStart},
+      {"open", &ScenarioRun::CmdOpen},
+      {"menu", &ScenarioRun::CmdMenu},
+      {"window", &ScenarioRun::CmdWindow},
+      {"click", &ScenarioRun::CmdClick},
+      {"check", &ScenarioRun::CmdCheck},
+      {"select", &ScenarioRun::CmdSelect},
+      {"type", &ScenarioRun::CmdType},
+      {"leave", &ScenarioRun::CmdLeave},
+      {"choose", &ScenarioRun::CmdChoose},
+      {"tick", &ScenarioRun::CmdTick},
+      {"pick", &ScenarioRun::CmdPick},
+      {"node", &ScenarioRun::CmdNode},
+      {"answer", &ScenarioRun::CmdAnswer},
+      {"answer-input", &ScenarioRun::CmdAnswerInput},
+      {"answer-file", &ScenarioRun::CmdAnswerFile},
+      {"close", &ScenarioRun::CmdClose},
+      {"tick-timer", &ScenarioRun::CmdTickTimer},
+      {"expect", &ScenarioRun::CmdExpect},
+  };
+  const Word& cmd = line.words.front();
+  for (const auto& c : kCommands) {
+    if (!cmd.quoted && cmd.text == c.name) {
+      if (c.name != "machine" && !app_) Stop("`machine NAME` must come first");
+      Args args(line, 1);
+      (this->*c.handler)(args);
+      return;
+    }
+  }
+  Stop("unknown command " + QuoteWord(cmd.text));
+}
+
+void ScenarioRun::CheckQueues() {
+  if (!app_) return;
+  const HeadlessUi& h = ui_.headless;
+  while (answerLines_.size() > h.answers.size()) answerLines_.pop_front();
+  while (inputAnswerLines_.size() > h.inputAnswers.size()) inputAnswerLines_.pop_front();
+  while (fileAnswerLines_.size() > h.fileAnswers.size()) fileAnswerLines_.pop_front();
+  for (; unansweredSeen_ < h.unanswered.size(); ++unansweredSeen_) {
+    const MessageRequest& r = h.unanswered[unansweredSeen_];
+    Expected("an answer queued for the dialog " + IconName(r.icon) + " " + ButtonsName(r.buttons) + " " +
+                 QuoteWord(r.title) + " " + QuoteWord(r.text),
+             "none (queue `answer ...` before the action)");
+  }
+}
+
+void ScenarioRun::Finish() {
+  if (!app_) {
+    if (failures_.empty()) {
+      line_ = 1;
+      Fail("expected `machine NAME` first, found no command");
+    }
+    return;
+  }
+  const HeadlessUi& h = ui_.headless;
+  auto leftOver = [&](std::deque<int>& lines, const std::string& what) {
+    for (int l : lines) {
+      line_ = l;
+      Expected(what + " to take this answer", "none");
+    }
+    lines.clear();
+  };
+  (void)h;
+  leftOver(answerLines_, "a dialog");
+  leftOver(inputAnswerLines_, "an input box");
+  leftOver(fileAnswerLines_, "a file-open dialog");
+}
+
+Form& ScenarioRun::LoadedForm(const std::string& name) {
+  Form* f = App().forms.Loaded(name);
+  if (f == nullptr) {
+    Stop(App().forms.Known(name) ? "the window " + name + " is not loaded" : "there is no window named " + name);
+  }
+  return *f;
+}
+
+Form& ScenarioRun::CurrentForm() {
+  if (current_.empty()) Stop("no current window (no window of the program is shown)");
+  Form* f = App().forms.Loaded(current_);
+  if (f == nullptr) Stop("the current window " + current_ + " is no longer loaded");
+  return *f;
+}
+
+Control* ScenarioRun::TryFindControl(Form& form, const ControlRef& ref, std::string* why) {
+  switch (ref.kind) {
+    case ControlRef::Kind::Name: {
+      if (Control* c = form.Find(ref.name, ref.index)) return c;
+      bool family = false;
+      for (const auto& c : form.Controls())
+        if (c->name == ref.name) family = true;
+      *why = form.Name() + " has no control " + ref.written;
+      if (family && ref.index < 0) *why += " (it is a family: name a member, " + ref.name + "(0))";
+      return nullptr;
+    }
+    case ControlRef::Kind::Caption: {
+      if (Control* c = form.FindByCaption(ref.name)) return c;
+      for (const auto& c : form.Controls())
+        if (c->kind != ControlKind::Frame && ShownCaption(c->caption) == ref.name) return c.get();
+      *why = form.Name() + " has no control captioned " + ref.written;
+      return nullptr;
+    }
+    case ControlRef::Kind::List: {
+      std::vector<Control*> lists;
+      for (const auto& c : form.Controls())
+        if (c->kind == ControlKind::ListView || c->kind == ControlKind::ListBox) lists.push_back(c.get());
+      if (lists.size() == 1) return lists.front();
+      if (lists.size() > 1) {
+        // Several lists: the one the user sees.
+        std::vector<Control*> shown;
+        for (Control* c : lists)
+          if (c->visible) shown.push_back(c);
+        if (shown.size() == 1) return shown.front();
+        *why = form.Name() + " has more than one list: name it";
+      } else {
+        *why = form.Name() + " has no list view or list box";
+      }
+      return nullptr;
+    }
+  }
+  *why = "no such control";
+  return nullptr;
+}
+
+Control& ScenarioRun::FindControl(Form& form, const ControlRef& ref) {
+  std::string why;
+  Control* c = TryFindControl(form, ref, &why);
+  if (c == nullptr) Stop(why);
+  return *c;
+}
+
+void ScenarioRun::Act(const std::function<void()>& action) {
+  Forms& forms = App().forms;
+  struct Before {
+    std::string name;
+    const Form* form;
+    bool visible;
+  };
+  std::vector<Before> before;
+  for (Form* f : forms.LoadedForms()) before.push_back({f->Name(), f, f->visible});
+  const std::size_t mark = ui_.shown.size();
+
+  action();
+
+  auto wasShown = [&](const Form* f) {
+    for (const auto& b : before)
+      if (b.form == f) return b.visible;
+    return false;
+  };
+  // The windows this action showed, in order; also those that became visible without
+  // telling the Ui.
+  std::vector<std::string> shownNow(ui_.shown.begin() + static_cast<std::ptrdiff_t>(mark), ui_.shown.end());
+  for (Form* f : forms.LoadedForms())
+    if (f->visible && !wasShown(f)) shownNow.push_back(f->Name());
+  for (auto it = shownNow.rbegin(); it != shownNow.rend(); ++it) {
+    Form* f = forms.Loaded(*it);
+    if (f != nullptr && f->visible) {
+      current_ = *it;
+      return;
+    }
+  }
+  // Nothing new: the current window stays, unless this action closed or hid it.
+  if (!current_.empty()) {
+    Form* cur = forms.Loaded(current_);
+    bool visibleBefore = false;
+    for (const auto& b : before)
+      if (b.name == current_) visibleBefore = b.visible;
+    if (cur != nullptr && (cur->visible || !visibleBefore)) return;
+  }
+  for (auto it = ui_.shown.rbegin(); it != ui_.shown.rend(); ++it) {
+    Form* f = forms.Loaded(*it);
+    if (f != nullptr && f->visible) {
+      current_ = *it;
+      return;
+    }
+  }
+  auto loaded = forms.LoadedForms();
+  for (auto it = loaded.rbegin(); it != loaded.rend(); ++it) {
+    if ((*it)->visible) {
+      current_ = (*it)->Name();
+      return;
+    }
+  }
+  current_.clear();
+}
+
+void ScenarioRun::CmdMachine(Args& a) {
+  if (app_) Stop("a scenario loads one machine, with its first line");
+  const Word& w = a.Next("machine name or folder");
+  a.End();
+  if (w.text.empty()) Stop("missing machine name or folder");
+  namespace fs = std::filesystem;
+  std::vector<fs::path> candidates;
+  const bool looksLikeFolder = w.text.find_first_of("/\\") != std::string::npos || (!w.text.empty() && w.text.front() == '.');
+  if (!looksLikeFolder)
+    for (const auto& folder : options_.machineFolders) candidates.push_back(folder / w.text);
+  fs::path given = PathFromUtf8(w.text);
+  if (given.is_absolute()) {
+    candidates.push_back(given);
+  } else {
+    if (!baseFolder_.empty()) candidates.push_back(baseFolder_ / given);
+    candidates.push_back(given);
+  }
+  std::error_code ec;
+  fs::path chosen;
+  for (const auto& c : candidates) {
+    if (fs::is_directory(c, ec)) {
+      chosen = c;
+      break;
+    }
+  }
+  if (chosen.empty()) Stop("no machine image " + QuoteWord(w.text) + " (neither a built-in name nor a folder)");
+  auto loaded = sim::LoadMachineImage(chosen);
+  if (auto* err = std::get_if<sim::ImageError>(&loaded))
+    Stop("the machine image " + w.text + " was refused: " + err->ToString());
+  sim_ = std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded));
+  seams_ = std::make_unique<Machine>(sim_->machine());
+  app_ = std::make_unique<AppContext>(*seams_, session_, ui_);
+  RegisterAppWindows(app_->forms);
+}
+
+// ---- The files -------------------------------------------------------------------
+
+ScenarioResult RunScenarioText(std::string_view label, std::string_view text, const RunnerOptions& options,
+                               const std::filesystem::path& baseFolder) {
+  ScenarioResult result;
+  ParsedScenario parsed = ParseScenario(text);
+  if (!parsed.Ok()) {
+    // A line that cannot be read makes the story unreadable: nothing runs.
+    for (const auto& e : parsed.errors)
+      result.failures.push_back(std::string(label) + ":" + std::to_string(e.line) + ": " + e.message);
+    return result;
+  }
+  {
+    ScenarioRun run{std::string(label), options, baseFolder};
+    for (const auto& line : parsed.lines)
+      if (!run.Execute(line)) break;
+    run.Finish();
+    result.failures = run.Failures();
+  }
+  result.passed = result.failures.empty();
+  return result;
+}
+
+ScenarioResult RunScenarioFile(const std::string& file, const RunnerOptions& options) {
+  std::ifstream in(PathFromUtf8(file), std::ios::binary);
+  if (!in) {
+    ScenarioResult r;
+    r.failures.push_back(file + ": cannot read the file");
+    return r;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return RunScenarioText(file, text.str(), options, PathFromUtf8(file).parent_path());
+}
+
+bool RunScenarioFiles(const std::vector<std::string>& files, const RunnerOptions& options, std::ostream& out) {
+  int passed = 0, failed = 0;
+  for (const auto& f : files) {
+    ScenarioResult r = RunScenarioFile(f, options);
+    for (const auto& line : r.failures) out << line << '\n';
+    out.flush();
+    (r.passed ? passed : failed) += 1;
+  }
+  out << passed << " passed, " << failed << " failed\n";
+  return failed == 0;
+}
+
+std::vector<std::filesystem::path> DefaultMachineFolders(std::string_view argv0) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> out;
+  std::error_code ec;
+  fs::path exe;
+  // Linux names the running program exactly; elsewhere argv[0] serves.
+  if (fs::exists("/proc/self/exe", ec)) exe = fs::read_symlink("/proc/self/exe", ec);
+  if (exe.empty() && !argv0.empty()) exe = fs::absolute(PathFromUtf8(argv0), ec);
+  if (!exe.empty()) {
+    fs::path dir = exe.parent_path();
+    out.push_back(dir / "machines");
+    out.push_back(dir.parent_path() / "machines");
+    out.push_back(dir.parent_path().parent_path() / "machines");
+  }
+#ifdef BT_MACHINES_DIR
+  out.push_back(PathFromUtf8(BT_MACHINES_DIR));
+#endif
+  return out;
+}
+
+}  // namespace bt::cli
