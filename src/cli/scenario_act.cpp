@@ -335,7 +335,8 @@ void ScenarioRun::CmdTickTimer(Args& a) {
     }
   }
   if (timer == nullptr) Stop(form->Name() + " has no timer");
-  if (!timer->enabled) Stop("the timer " + timer->FullName() + " of " + form->Name() + " is not running");
+  // A timer runs while its value is set (and it is enabled).
+  if (!timer->enabled || timer->value == 0) Stop("the timer " + timer->FullName() + " of " + form->Name() + " is not running");
   Act([timer] { timer->Fire("Timer"); });
 }
 

@@ -1,5 +1,7 @@
 // Expectations: each compares what the program did with what the scenario says, and
 // reports "expected ..., found ..." without stopping the file.
+#include <cstdio>
+
 #include "cli/scenario_run.h"
 #include "cli/scenario_values.h"
 #include "platform/text.h"
@@ -46,6 +48,28 @@ const ListItem* FindListItem(const Control& c, std::string_view text) {
 
 std::string Plural(std::size_t n, const std::string& one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+// A WMI value as the scenario writes it.
+std::string FormatWmi(const WmiValue& v) {
+  if (std::holds_alternative<WmiNull>(v)) return "null";
+  if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  if (const auto* s = std::get_if<std::string>(&v)) return QuoteWord(*s);
+  if (const auto* l = std::get_if<WmiTexts>(&v)) return l->empty() ? "list" : "list " + QuoteList(*l);
+  return WmiValueToText(v);
+}
+
+bool SameWmi(const WmiValue& a, const WmiValue& b) {
+  // A number is a number whatever CIM width carried it.
+  auto number = [](const WmiValue& v) -> std::optional<double> {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return std::nullopt;
+  };
+  auto na = number(a), nb = number(b);
+  if (na && nb) return *na == *nb;
+  return a == b;
 }
 
 }  // namespace
@@ -507,6 +531,47 @@ struct ExpectCommands {
       r.Expected(expected, "progress " + QuoteWord(got.first) + " max " + std::to_string(got.second));
   }
 
+  // Reads the machine through WMI as the program would: image tables and the classes
+  // computed from the services, files and registry alike.
+  static void Wmi(ScenarioRun& r, Args& a) {
+    std::string cls = a.Text("WMI class");
+    std::optional<std::int64_t> count;
+    std::size_t index = 0;
+    std::string prop;
+    WmiValue want;
+    if (a.TakeIf("count")) {
+      count = a.Integer("count", 0, 1000000);
+      a.End();
+    } else {
+      index = static_cast<std::size_t>(a.Integer("instance index", 0, 1000000));
+      prop = a.Text("property name");
+      want = ParseWmiData(a);
+      a.End();
+    }
+    std::string expected = count ? Plural(static_cast<std::size_t>(*count), cls + " instance")
+                                 : cls + " " + std::to_string(index) + " " + prop + " " + FormatWmi(want);
+    bool restoreNamespace = IEquals(cls, "SystemRestore") || IEquals(cls, "StdRegProv");
+    std::string moniker = restoreNamespace ? "winmgmts:{impersonationLevel=impersonate}!root/default"
+                                           : "winmgmts:{impersonationLevel=impersonate}!\\\\.\\root\\cimv2";
+    std::unique_ptr<WmiConnection> conn;
+    HResult hr = r.Sim().wmi.Connect(moniker, &conn);
+    std::vector<WmiObject> rows;
+    if (Succeeded(hr) && conn) hr = conn->InstancesOf(cls, &rows);
+    if (!Succeeded(hr)) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+      return r.Expected(expected, std::string("WMI failing with ") + buf);
+    }
+    if (count) {
+      if (rows.size() != static_cast<std::size_t>(*count)) r.Expected(expected, Plural(rows.size(), "instance"));
+      return;
+    }
+    if (index >= rows.size()) return r.Expected(expected, Plural(rows.size(), "instance"));
+    auto got = rows[index].Get(prop);
+    if (!got) return r.Expected(expected, "no property " + prop);
+    if (!SameWmi(*got, want)) r.Expected(expected, FormatWmi(*got));
+  }
+
   static void Ended(ScenarioRun& r, Args& a) {
     a.End();
     auto loaded = r.App().forms.LoadedForms();
@@ -562,6 +627,7 @@ void ScenarioRun::CmdExpect(Args& a) {
       {"no-restart-dialog", &ExpectCommands::NoRestartDialog},
       {"progress", &ExpectCommands::Progress},
       {"ended", &ExpectCommands::Ended},
+      {"wmi", &ExpectCommands::Wmi},
   };
   const Word& what = a.Next("expectation");
   for (const auto& e : kExpectations) {
