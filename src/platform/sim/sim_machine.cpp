@@ -52,6 +52,7 @@ class Locator {
   explicit Locator(std::string_view text) : t_(text) {}
 
   void Run() {
+    if (t_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
     SkipSpace();
     Value("", 0);
   }
@@ -547,7 +548,6 @@ class JsonApplier {
           if (prop.empty()) Refuse(rowAt, "has a property without a name");
           obj.Put(prop, Property(value, Child(rowAt, prop)));
         }
-        obj.SetPath(InstancePath(cls, obj));
         table.push_back(std::move(obj));
       }
     }
@@ -565,24 +565,6 @@ class JsonApplier {
     }
     Refuse(ptr, "must be null, true, false, a number, a text or a list of texts");
   }
-  // The relative path that names an instance for method calls: an explicit __RELPATH,
-  // else the usual key property of the class.
-  static std::string InstancePath(const std::string& cls, const WmiObject& obj) {
-    if (auto rel = obj.Get("__RELPATH"); rel && std::holds_alternative<std::string>(*rel))
-      return std::get<std::string>(*rel);
-    for (const char* key : {"DeviceID", "Name"}) {
-      auto v = obj.Get(key);
-      if (!v || !std::holds_alternative<std::string>(*v)) continue;
-      std::string escaped;
-      for (char c : std::get<std::string>(*v)) {
-        if (c == '\\' || c == '"') escaped += '\\';
-        escaped += c;
-      }
-      return cls + "." + key + "=\"" + escaped + "\"";
-    }
-    return {};
-  }
-
   SimMachine& m_;
   const std::filesystem::path* image_;
 };

@@ -1,0 +1,300 @@
+#include "platform/sim/sim_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "platform/text.h"
+
+namespace bt::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An image folder written for one test and removed after it.
+class ScratchImage {
+ public:
+  ScratchImage() {
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() /
+           ("bt-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            std::to_string(++counter));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~ScratchImage() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void Write(const std::string& rel, const std::string& bytes) const {
+    fs::path p = dir_ / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+std::string Utf16WithBom(std::string_view utf8) {
+  std::string out = "\xFF\xFE";
+  for (char16_t c : Utf8ToUtf16(utf8)) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+const char kRegistry[] =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Holmcraft Software\\Brisktune]\r\n"
+    "\"SoundsEnabled\"=dword:00000001\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Spooler]\r\n"
+    "\"Start\"=dword:00000002\r\n"
+    "\"Type\"=dword:00000110\r\n"
+    "\"DisplayName\"=\"Print Spooler\"\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\wuauserv]\r\n"
+    "\"Start\"=dword:00000002\r\n"
+    "\"Type\"=dword:00000020\r\n";
+
+const char kJson[] = R"({
+  "architecture": 9,
+  "version": { "major": 6, "minor": 0, "build": 6001, "servicePack": 1 },
+  "memory": { "totalMB": 2046.6, "availMB": 1123.4, "pageFileMB": 4290.1, "pageFileAvailMB": 3012.5 },
+  "screen": { "width": 1280, "height": 1024, "dpi": 120 },
+  "systemColors": { "5": [255, 255, 254] },
+  "windowsFolder": "C:\\Windows",
+  "programFolder": "C:\\Program Files\\Holmcraft Software\\Brisktune",
+  "environment": { "TEMP": "C:\\Users\\Admin\\AppData\\Local\\Temp", "windir": "C:\\Windows" },
+  "specialFolders": { "5": "C:\\Users\\Admin\\Documents" },
+  "drives": [ { "letter": "C", "label": "Vista" } ],
+  "fileAttributes": { "C:\\pagefile.sys": ["hidden", "system"] },
+  "filesInUse": [ "C:\\pagefile.sys" ],
+  "junctions": [ { "path": "C:\\Documents and Settings", "target": "C:\\Users" } ],
+  "services": { "Spooler": "running", "wuauserv": "stopped" },
+  "firewall": { "running": false, "applications": [ { "name": "Remote Assistance", "path": "C:\\Windows\\system32\\msra.exe", "enabled": true } ] },
+  "restorePoints": [ { "description": "Installed Windows Update", "type": 18, "sequence": 1, "creationTime": "20080601120000.000000-000" } ],
+  "wmi": { "Win32_Processor": [ { "Name": "Intel(R) Core(TM)2 CPU", "NumberOfCores": 2, "Flags": ["a", "b"], "Speed": 1.5, "Gone": null } ] }
+}
+)";
+
+void WriteGoodImage(const ScratchImage& img) {
+  img.Write("registry.reg", Utf16WithBom(kRegistry));
+  img.Write("machine.json", kJson);
+  img.Write("files/C/pagefile.sys", "x");
+  img.Write("files/C/Windows/notepad.exe", "MZ");
+  img.Write("files/C/Users/Admin/Documents/.keep", "");
+  img.Write("files/C/Program Files/Holmcraft Software/Brisktune/click1.wav", "RIFF");
+}
+
+TEST(MachineImage, LoadsEveryPartOfAnImage) {
+  ScratchImage img;
+  WriteGoodImage(img);
+  auto loaded = LoadMachineImage(img.dir());
+  if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << e->ToString();
+  SimMachine& m = *std::get<std::unique_ptr<SimMachine>>(loaded);
+
+  EXPECT_TRUE(m.Host64Bit());
+  EXPECT_EQ(m.facts.NativeArchitecture(), std::uint16_t{9});
+  ASSERT_TRUE(m.facts.Version());
+  EXPECT_EQ(m.facts.Version()->build, 6001u);
+  EXPECT_EQ(m.facts.Version()->servicePackMajor, 1u);
+  ASSERT_TRUE(m.facts.Memory());
+  EXPECT_EQ(m.facts.Memory()->totalPhys, static_cast<std::uint64_t>(2046.6 * 1048576 + 0.5));
+  EXPECT_EQ(m.facts.Memory()->availPageFile, static_cast<std::uint64_t>(3012.5 * 1048576));
+  EXPECT_EQ(m.facts.LogPixelsX(), 120);
+  EXPECT_EQ(m.facts.SystemColor(5), (Rgb{255, 255, 254}));
+  EXPECT_FALSE(m.facts.SystemColor(6));
+
+  // The registry, in both views, and the services it holds.
+  RegKey key;
+  ASSERT_EQ(OpenKey(m.registry, ToRaw(Hive::LocalMachine), "SOFTWARE\\Holmcraft Software\\Brisktune", kKeyRead, &key), kOk);
+  key.Reset();
+  EXPECT_EQ(OpenKey(m.registry, ToRaw(Hive::LocalMachine), "SOFTWARE\\Holmcraft Software\\Brisktune", 0x101, &key),
+            kFileNotFound);
+  EXPECT_TRUE(m.registry.KeyExists("HKCR"));
+  ServiceStatus st;
+  ASSERT_EQ(m.services.Query("spooler", &st), kOk);
+  EXPECT_EQ(st.state, RunState::Running);
+  EXPECT_EQ(st.displayName, "Print Spooler");
+  ASSERT_EQ(m.services.Query("wuauserv", &st), kOk);
+  EXPECT_EQ(st.state, RunState::Stopped);
+
+  // Files with their attributes, the junction, and no trace of ".keep".
+  std::uint32_t attrs = 0;
+  ASSERT_EQ(m.files.GetAttributes("C:\\pagefile.sys", &attrs), kOk);
+  EXPECT_EQ(attrs, kAttrHidden | kAttrSystem);
+  EXPECT_EQ(m.files.DeleteFile("C:\\pagefile.sys"), kSharingViolation);
+  ASSERT_EQ(m.files.GetAttributes("C:\\Documents and Settings", &attrs), kOk);
+  EXPECT_TRUE(attrs & kAttrReparsePoint);
+  EXPECT_TRUE(m.files.Exists("C:\\Users\\Admin\\Documents"));
+  EXPECT_FALSE(m.files.Exists("C:\\Users\\Admin\\Documents\\.keep"));
+  EXPECT_EQ(m.files.WindowsFolder(), "C:\\Windows");
+  EXPECT_EQ(m.files.GetEnv("windir"), "C:\\Windows");
+  EXPECT_EQ(m.shell.SpecialFolder(5), "C:\\Users\\Admin\\Documents");
+  EXPECT_TRUE(m.sound.PlayAsync(m.files.ProgramFolder() + "\\click1.wav"));
+  EXPECT_FALSE(m.sound.PlayAsync(m.files.ProgramFolder() + "\\click2.wav"));
+  EXPECT_EQ(m.sound.played.size(), 1u);
+
+  // Firewall, restore points and WMI tables.
+  std::vector<FirewallApp> apps;
+  EXPECT_EQ(m.firewall.List(&apps), static_cast<HResult>(0x800706D9));
+  ASSERT_EQ(m.firewall.apps.size(), 1u);
+  EXPECT_EQ(m.firewall.apps[0].path, "C:\\Windows\\system32\\msra.exe");
+  ASSERT_EQ(m.wmi.RestorePoints().size(), 1u);
+  EXPECT_EQ(m.wmi.RestorePoints()[0].type, 18);
+  const auto& cpus = m.wmi.Table("win32_processor");
+  ASSERT_EQ(cpus.size(), 1u);
+  EXPECT_EQ(cpus[0].Get("numberofcores"), WmiValue(std::int64_t{2}));
+  EXPECT_EQ(cpus[0].Get("Flags"), WmiValue(WmiTexts{"a", "b"}));
+  EXPECT_EQ(cpus[0].Get("Speed"), WmiValue(1.5));
+  EXPECT_EQ(cpus[0].Get("Gone"), WmiValue(WmiNull{}));
+}
+
+TEST(MachineImage, AnEmptyImageStillHasItsHives) {
+  ScratchImage img;
+  img.Write("registry.reg", "Windows Registry Editor Version 5.00\n");
+  img.Write("machine.json", R"({"architecture": 0, "version": {"major": 6, "minor": 0, "build": 6000}})");
+  auto loaded = LoadMachineImage(img.dir());
+  if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << e->ToString();
+  SimMachine& m = *std::get<std::unique_ptr<SimMachine>>(loaded);
+  EXPECT_FALSE(m.Host64Bit());
+  for (Hive h : {Hive::ClassesRoot, Hive::CurrentUser, Hive::LocalMachine}) {
+    RegKey key;
+    EXPECT_EQ(OpenKey(m.registry, ToRaw(h), "", kKeyRead, &key), kOk);
+  }
+  EXPECT_TRUE(m.files.Drives().empty());
+}
+
+// Replaces the first occurrence of `from` in `text`.
+std::string With(std::string text, const std::string& from, const std::string& to) {
+  size_t p = text.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) text.replace(p, from.size(), to);
+  return text;
+}
+
+struct RefusalCase {
+  const char* label;
+  std::string json;      // machine.json's text
+  std::string registry;  // registry.reg's text
+  std::string extraFile;  // a file to add, relative to the image
+  const char* file;
+  int line;
+  const char* reason;  // a part of the reason
+};
+
+TEST(MachineImage, MalformedImagesAreRefusedWithFileLineAndReason) {
+  const std::string j = kJson, r = kRegistry;
+  const RefusalCase cases[] = {
+      {"JSON syntax", With(j, "\"minor\": 0,", "\"minor\": 0,,"), r, "", "machine.json", 3, "syntax error"},
+      {"unknown member", With(j, "\"screen\"", "\"screne\""), r, "", "machine.json", 5, "unknown member 'screne'"},
+      {"unknown nested member", With(j, "\"dpi\"", "\"dots\""), r, "", "machine.json", 5, "screen.dots"},
+      {"wrong type", With(j, "\"width\": 1280", "\"width\": \"wide\""), r, "", "machine.json", 5, "screen.width"},
+      {"not a whole number", With(j, "\"architecture\": 9", "\"architecture\": 9.5"), r, "", "machine.json", 2,
+       "whole number"},
+      {"missing version", With(j, "\"version\"", "\"versions\""), r, "", "machine.json", 3, "unknown member 'versions'"},
+      {"no version", With(j, "  \"version\": { \"major\": 6, \"minor\": 0, \"build\": 6001, \"servicePack\": 1 },\n", ""), r,
+       "", "machine.json", 0, "'version' is missing"},
+      {"version lacks build", With(j, "\"build\": 6001, ", ""), r, "", "machine.json", 3, "needs 'build'"},
+      {"path outside the drives", With(j, "\"C:\\\\Windows\",\n", "\"D:\\\\Windows\",\n"), r, "", "machine.json", 7,
+       "outside the drives"},
+      {"not a full path", With(j, "\"C:\\\\Users\\\\Admin\\\\Documents\" }", "\"Documents\" }"), r, "", "machine.json",
+       10, "full path"},
+      {"missing file", With(j, "\"C:\\\\pagefile.sys\": [", "\"C:\\\\hiberfil.sys\": ["), r, "", "machine.json", 12,
+       "no file or folder"},
+      {"unknown attribute", With(j, "\"system\"]", "\"sticky\"]"), r, "", "machine.json", 12, "sticky"},
+      {"unknown service", With(j, "\"wuauserv\": \"stopped\"", "\"BITS\": \"stopped\""), r, "", "machine.json", 15,
+       "BITS"},
+      {"bad service state", With(j, "\"stopped\"", "\"paused\""), r, "", "machine.json", 15, "\"running\" or"},
+      {"bad creation time", With(j, "20080601120000.000000-000", "yesterday"), r, "", "machine.json", 17,
+       "date-time"},
+      {"computed WMI class", With(j, "Win32_Processor", "Win32_Service"), r, "", "machine.json", 18, "computed"},
+      {"WMI list of numbers", With(j, "[\"a\", \"b\"]", "[1, 2]"), r, "", "machine.json", 18, "must be a text"},
+      {"member given twice", With(j, "\"screen\"", "\"dpi\": 1, \"screen\": {}, \"screen\""), r, "", "machine.json", 5,
+       "twice"},
+      {"drive twice", With(j, "{ \"letter\": \"C\", \"label\": \"Vista\" }", "{\"letter\": \"C\"}, {\"letter\": \"c\"}"),
+       r, "", "machine.json", 11, "twice"},
+      {"bad dword in the registry", j, With(r, "dword:00000110", "dword:1x"), "", "registry.reg", 8,
+       "bad dword"},
+      {"registry without header", j, "[HKEY_CURRENT_USER\\X]\n", "", "registry.reg", 1, "missing header"},
+      {"stray folder in files", j, r, "files/Stuff/a.txt", "files/Stuff", 0, "drive folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchImage img;
+    WriteGoodImage(img);
+    img.Write("machine.json", c.json);
+    img.Write("registry.reg", c.registry);
+    if (!c.extraFile.empty()) img.Write(c.extraFile, "x");
+    auto loaded = LoadMachineImage(img.dir());
+    ASSERT_TRUE(std::holds_alternative<ImageError>(loaded)) << "loaded";
+    const ImageError& e = std::get<ImageError>(loaded);
+    EXPECT_EQ(e.file, c.file);
+    EXPECT_EQ(e.line, c.line) << e.ToString();
+    EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.ToString();
+  }
+}
+
+TEST(MachineImage, MissingPartsAndErrorText) {
+  ScratchImage img;
+  auto loaded = LoadMachineImage(img.dir() / "nowhere");
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  img.Write("registry.reg", kRegistry);
+  loaded = LoadMachineImage(img.dir());
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  EXPECT_EQ(std::get<ImageError>(loaded).ToString(), "machine.json: is missing or cannot be read");
+  fs::remove(img.dir() / "registry.reg");
+  img.Write("machine.json", kJson);
+  loaded = LoadMachineImage(img.dir());
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  EXPECT_EQ(std::get<ImageError>(loaded).file, "registry.reg");
+
+  EXPECT_EQ((ImageError{"machine.json", 12, "'x' must be a text"}.ToString()), "machine.json:12: 'x' must be a text");
+  EXPECT_EQ((ImageError{"", 0, "no image"}.ToString()), "no image");
+}
+
+TEST(MachineImage, ApplyingJsonToAMachine) {
+  SimMachine m(false);
+  auto err = ApplyMachineJson(m, R"({"architecture": 9, "version": {"major": 6, "minor": 0, "build": 6001}})");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->line, 1);
+  EXPECT_NE(err->reason.find("64-bit"), std::string::npos);
+  EXPECT_FALSE(ApplyMachineJson(m, R"({"architecture": 0, "version": {"major": 6, "minor": 0, "build": 6001}})"));
+  auto empty = ApplyMachineJson(m, "");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->line, 1);
+  EXPECT_TRUE(ApplyMachineJson(m, "[1, 2]"));
+  auto bom = ApplyMachineJson(m, "\xEF\xBB\xBF{\"architecture\": 0,\n \"version\": 6}");
+  ASSERT_TRUE(bom);
+  EXPECT_EQ(bom->ToString(), "machine.json:2: 'version' must be an object");
+  EXPECT_TRUE(ApplyMachineJson(m, R"({"architecture": 0})"));
+}
+
+TEST(MachineImage, BundledImagesLoad) {
+  for (const char* name : {"vista-x86", "vista-x64"}) {
+    SCOPED_TRACE(name);
+    fs::path dir = fs::path(BT_MACHINES_DIR) / name;
+    if (!fs::exists(dir)) GTEST_SKIP() << dir << " is not there yet";
+    auto loaded = LoadMachineImage(dir);
+    if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << name << "/" << e->ToString();
+    SimMachine& m = *std::get<std::unique_ptr<SimMachine>>(loaded);
+    EXPECT_EQ(m.Host64Bit(), std::string(name) == "vista-x64");
+    ASSERT_TRUE(m.facts.Version());
+    EXPECT_EQ(m.facts.Version()->major, 6u);
+    std::vector<ServiceStatus> services;
+    ASSERT_EQ(m.services.List(&services), kOk);
+    EXPECT_FALSE(services.empty());
+    EXPECT_FALSE(m.files.Drives().empty());
+  }
+}
+
+}  // namespace
+}  // namespace bt::sim
