@@ -1,0 +1,86 @@
+#pragma once
+// The machine a conformance case runs against: the simulated machine on Linux, the real
+// one (Windows, or Wine) in the Windows build. Each case gets a fresh backend and scratch
+// places of its own, removed afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace bt::conformance {
+
+#if defined(BT_BACKEND_WIN32)
+inline constexpr bool kWin32Backend = true;
+#else
+inline constexpr bool kWin32Backend = false;
+#endif
+
+// True inside Wine (ntdll exports wine_get_version); false on Windows and in the sim.
+bool RunningOnWine();
+
+// A case Wine does not carry out as Windows does: skipped there, with the reason.
+#define WINE_TODO(reason)                                                          \
+  do {                                                                             \
+    if (::bt::conformance::RunningOnWine()) GTEST_SKIP() << "Wine: " << (reason);  \
+  } while (0)
+
+class Backend {
+ public:
+  // The kind of machine the case wants. The real machine is what it is: a case that
+  // needs the other kind checks Offers() first.
+  explicit Backend(bool host64 = true);
+  ~Backend();
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  static bool Offers(bool host64);
+
+  Machine& machine() { return machine_; }
+  bool host64() const { return host64_; }
+  // A mask without a view flag reaches the 32-bit view of HKLM\SOFTWARE (a 32-bit
+  // program on a 64-bit machine; the sim models the shipping 32-bit program).
+  bool process32() const { return process32_; }
+
+  // Under HKEY_CURRENT_USER, created empty: Software\BrisktuneConformance\<test>.
+  std::string scratchKeyPath;
+  // Under HKEY_LOCAL_MACHINE, not created; removed from both views afterwards.
+  std::string machineKeyPath = "Software\\BrisktuneConformance";
+  // A Windows path to an empty folder of the test's own.
+  std::string scratchFolder;
+
+  // A stopped, demand-start Win32 service of the test's own; its key name.
+  std::string InstallTestService();
+  void SetEnv(std::string_view name, std::optional<std::string> value);
+  // A junction (a folder reparse point) at link pointing to target.
+  Status MakeJunction(std::string_view link, std::string_view target);
+
+  // Set-up the sim needs to answer as a real machine does; nothing on the real one.
+  void ExpectCommand(std::string_view commandLine, std::uint32_t exitCode);
+  void AddWmiRow(std::string_view className, WmiObject row);
+  void SetSpecialFolder(int csidl, std::string path);
+  // Whether a path went to the Recycle Bin: only the sim can say (under Wine the test
+  // script checks the scratch home's Trash folder).
+  std::optional<bool> WasRecycled(std::string_view path);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Machine machine_;
+  bool host64_ = true;
+  bool process32_ = true;
+};
+
+// Registry helpers for the cases (through the seam under test).
+RegValue Dword(std::uint32_t v);
+RegValue Sz(std::string_view text);
+// Deletes a key and everything below it in the given view (0, 0x100 or 0x200).
+Status DeleteTree(Registry& reg, RawKey parent, std::string_view path, std::uint32_t viewSam);
+// Deletes a folder tree; junctions are removed, never followed.
+Status DeleteFolderTree(Files& files, const std::string& folder);
+
+}  // namespace bt::conformance

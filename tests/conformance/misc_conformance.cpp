@@ -1,0 +1,68 @@
+// System facts, the firewall's authorised applications, sound and help.
+#include "backend.h"
+#include "platform/text.h"
+
+namespace bt::conformance {
+namespace {
+
+TEST(SystemFacts, MachineDescribesItself) {
+  Backend b;
+  SystemFacts& facts = b.machine().facts;
+  auto v = facts.Version();
+  ASSERT_TRUE(v);
+  EXPECT_GE(v->major, 5u);
+  EXPECT_EQ(facts.NativeArchitecture(), std::optional<std::uint16_t>(b.host64() ? 9 : 0));
+
+  auto m = facts.Memory();
+  ASSERT_TRUE(m);
+  EXPECT_GT(m->totalPhys, 0u);
+  EXPECT_LE(m->availPhys, m->totalPhys);
+  EXPECT_LE(m->memoryLoad, 100u);
+
+  EXPECT_GE(facts.ScreenWidth(), 640);
+  EXPECT_GE(facts.ScreenHeight(), 480);
+  EXPECT_EQ(facts.LogPixelsX(), 96);
+  const std::uint32_t t0 = facts.TickCount();
+  EXPECT_GE(facts.TickCount() - t0, 0u);
+  LocalTime now = facts.Now();
+  EXPECT_GE(now.year, 2000);
+  EXPECT_TRUE(now.month >= 1 && now.month <= 12);
+}
+
+TEST(SystemFacts, SystemColours) {
+  Backend b;
+  SystemFacts& facts = b.machine().facts;
+  auto face = facts.SystemColor(15);  // COLOR_BTNFACE
+  ASSERT_TRUE(face);
+  EXPECT_NE(*face, (Rgb{0, 0, 0})) << "a button face is not black";
+  EXPECT_FALSE(facts.SystemColor(4000)) << "no such colour index";
+}
+
+TEST(Firewall, AddedApplicationIsListedUntilRemoved) {
+  WINE_TODO("firewall objects exist, but enumeration is missing and Add/Remove do nothing");
+  Backend b;
+  Firewall& fw = b.machine().firewall;
+  const std::string path = b.scratchFolder + "\\fw-app.exe";
+  ASSERT_EQ(b.machine().files.WriteFile(path, "MZ"), kOk);
+  ASSERT_EQ(fw.Add(FirewallApp{"Brisktune conformance", path, true}), kS_OK);
+  std::vector<FirewallApp> apps;
+  ASSERT_EQ(fw.List(&apps), kS_OK);
+  auto has = [&] {
+    for (const auto& a : apps)
+      if (IEquals(a.path, path)) return true;
+    return false;
+  };
+  EXPECT_TRUE(has());
+  ASSERT_EQ(fw.Remove(path), kS_OK);
+  ASSERT_EQ(fw.List(&apps), kS_OK);
+  EXPECT_FALSE(has());
+}
+
+TEST(SoundAndHelp, MissingFilesPlayAndShowNothing) {
+  Backend b;
+  EXPECT_FALSE(b.machine().sound.PlayAsync(b.scratchFolder + "\\absent.wav"));
+  EXPECT_FALSE(b.machine().help.Show(0, b.scratchFolder + "\\absent.chm", 0 /* HH_DISPLAY_TOPIC */, 0));
+}
+
+}  // namespace
+}  // namespace bt::conformance

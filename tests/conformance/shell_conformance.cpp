@@ -1,0 +1,114 @@
+// Shell calls: commands with exit codes, deletes to the Recycle Bin and for good,
+// file-spec matching, special folders.
+#include "backend.h"
+#include "match_spec_cases.h"
+#include "platform/sim/sim_shell.h"
+#include "platform/text.h"
+
+namespace bt::conformance {
+namespace {
+
+constexpr std::uint32_t kQuietDelete = kFofNoConfirmation | kFofSilent | kFofNoErrorUi;
+
+bool Exists(Files& files, const std::string& path) {
+  std::uint32_t a = 0;
+  return files.GetAttributes(path, &a) == kOk;
+}
+
+TEST(Shell, RunWaitsAndGivesTheExitCode) {
+  Backend b;
+  b.ExpectCommand("cmd /c exit 7", 7);
+  b.ExpectCommand("cmd /c exit 0", 0);
+  Shell& shell = b.machine().shell;
+  std::uint32_t code = 99;
+  ASSERT_EQ(shell.Run("cmd /c exit 7", true, WindowStyle::Hidden, &code), kOk);
+  EXPECT_EQ(code, 7u);
+  ASSERT_EQ(shell.Run("cmd /c exit 0", true, WindowStyle::Normal, &code), kOk);
+  EXPECT_EQ(code, 0u);
+  code = 99;
+  EXPECT_EQ(shell.Run("cmd /c exit 7", false, WindowStyle::Hidden, &code), kOk);
+  EXPECT_EQ(code, 99u) << "no exit code without waiting";
+}
+
+TEST(Shell, RunOfAMissingProgramFails) {
+  Backend b;
+  if (!kWin32Backend) GTEST_SKIP() << "the simulated shell logs every command and starts none";
+  std::uint32_t code = 99;
+  EXPECT_EQ(b.machine().shell.Run("brisktune-no-such-program.exe /x", true, WindowStyle::Hidden, &code),
+            kFileNotFound);
+  EXPECT_EQ(code, 99u);
+}
+
+TEST(Shell, DeleteToTheRecycleBinLeavesTheFolder) {
+  Backend b;
+  Files& files = b.machine().files;
+  // The test script looks for this name in the scratch home's Trash afterwards.
+  const std::string path = b.scratchFolder + "\\bt-recycled-conformance.txt";
+  ASSERT_EQ(files.WriteFile(path, "keep me"), kOk);
+  EXPECT_EQ(b.machine().shell.DeleteFiles(path, kFofAllowUndo | kQuietDelete), 0);
+  EXPECT_FALSE(Exists(files, path));
+  if (auto recycled = b.WasRecycled(path)) {
+    EXPECT_TRUE(*recycled);
+  }
+}
+
+TEST(Shell, DeleteForGoodTakesAWholeTree) {
+  Backend b;
+  Files& files = b.machine().files;
+  const std::string top = b.scratchFolder + "\\tree";
+  ASSERT_EQ(files.CreateFolder(top), kOk);
+  ASSERT_EQ(files.CreateFolder(top + "\\inner"), kOk);
+  ASSERT_EQ(files.WriteFile(top + "\\a.tmp", "a"), kOk);
+  ASSERT_EQ(files.WriteFile(top + "\\inner\\b.log", "b"), kOk);
+  EXPECT_EQ(b.machine().shell.DeleteFiles(top, kQuietDelete), 0);
+  EXPECT_FALSE(Exists(files, top));
+  EXPECT_TRUE(Exists(files, b.scratchFolder));
+  if (auto recycled = b.WasRecycled(top)) {
+    EXPECT_FALSE(*recycled);
+  }
+}
+
+TEST(Shell, DeleteByPatternTakesOnlyTheMatches) {
+  Backend b;
+  Files& files = b.machine().files;
+  ASSERT_EQ(files.WriteFile(b.scratchFolder + "\\one.tmp", "1"), kOk);
+  ASSERT_EQ(files.WriteFile(b.scratchFolder + "\\two.TMP", "2"), kOk);
+  ASSERT_EQ(files.WriteFile(b.scratchFolder + "\\keep.txt", "3"), kOk);
+  EXPECT_EQ(b.machine().shell.DeleteFiles(b.scratchFolder + "\\*.tmp", kQuietDelete), 0);
+  EXPECT_FALSE(Exists(files, b.scratchFolder + "\\one.tmp"));
+  EXPECT_FALSE(Exists(files, b.scratchFolder + "\\two.TMP"));
+  EXPECT_TRUE(Exists(files, b.scratchFolder + "\\keep.txt"));
+}
+
+TEST(Shell, DeleteOfAMissingFileFails) {
+  Backend b;
+  EXPECT_EQ(b.machine().shell.DeleteFiles(b.scratchFolder + "\\absent.txt", kQuietDelete), 2);
+}
+
+TEST(Shell, MatchSpecAgreesWithOurMatcher) {
+  Backend b;
+  Shell& shell = b.machine().shell;
+  for (const auto& c : kMatchSpecCases) {
+    EXPECT_EQ(shell.MatchSpec(c.name, c.pattern), c.expected) << '"' << c.name << "\" ~ \"" << c.pattern << '"';
+    EXPECT_EQ(sim::MatchFileSpec(c.name, c.pattern), c.expected) << '"' << c.name << "\" ~ \"" << c.pattern << '"';
+  }
+}
+
+TEST(Shell, SpecialFolders) {
+  Backend b;
+  Shell& shell = b.machine().shell;
+  const std::string windows = b.machine().files.WindowsFolder();
+  b.SetSpecialFolder(0x24, windows);  // CSIDL_WINDOWS
+  auto w = shell.SpecialFolder(0x24);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(IEquals(*w, windows)) << *w << " vs " << windows;
+  EXPECT_FALSE(shell.SpecialFolder(0x01)) << "CSIDL_INTERNET has no path";
+}
+
+TEST(Shell, NoWindowHasAnUnlikelyTitle) {
+  Backend b;
+  EXPECT_EQ(b.machine().shell.FindWindowByTitle("Brisktune conformance: no such window"), 0u);
+}
+
+}  // namespace
+}  // namespace bt::conformance

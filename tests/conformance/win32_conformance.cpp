@@ -1,0 +1,125 @@
+// Cases only a real machine can answer: windows on the screen, the file-system
+// redirection of a 32-bit program, processes started by the shell.
+#if defined(BT_BACKEND_WIN32)
+#include <windows.h>
+#undef DeleteFile  // the Files seam has a method of that name
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "backend.h"
+#include "platform/text.h"
+#include "platform/win32/win32_files.h"
+
+namespace bt::conformance {
+namespace {
+
+std::string WindowTitle(HWND w) {
+  wchar_t buf[256] = {};
+  int n = GetWindowTextW(w, buf, 256);
+  return Utf16ToUtf8(std::u16string(buf, buf + n));
+}
+
+// The first dialog box of this process, waited for up to five seconds.
+HWND WaitForOwnDialog() {
+  struct Search {
+    DWORD pid;
+    HWND found;
+  } s{GetCurrentProcessId(), nullptr};
+  for (int i = 0; i < 200 && !s.found; ++i) {
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(w, &pid);
+          wchar_t cls[16] = {};
+          GetClassNameW(w, cls, 16);
+          if (pid == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+            s->found = w;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    if (!s.found) Sleep(25);
+  }
+  return s.found;
+}
+
+TEST(Win32Shell, RestartDialogIsShownAndAnswered) {
+  Backend b;
+  Shell& shell = b.machine().shell;
+  std::atomic<std::uintptr_t> foundByTitle{0}, dialog{0};
+  std::thread answer([&] {
+    HWND w = WaitForOwnDialog();
+    if (!w) return;
+    dialog = reinterpret_cast<std::uintptr_t>(w);
+    foundByTitle = shell.FindWindowByTitle(WindowTitle(w));
+    PostMessageW(w, WM_COMMAND, IDNO, 0);  // never restart the machine under test
+  });
+  int r = shell.RestartDialog(0, "Brisktune conformance: answer No.", 2 /* EWX_REBOOT */);
+  answer.join();
+  ASSERT_NE(dialog.load(), 0u) << "no dialog appeared";
+  EXPECT_EQ(foundByTitle.load(), dialog.load());
+  EXPECT_EQ(r, IDNO);
+}
+
+TEST(Win32Shell, OpenRunsWithParameters) {
+  Backend b;
+  const std::string marker = b.scratchFolder + "\\opened.txt";
+  ASSERT_TRUE(b.machine().shell.Open("cmd.exe", "/c echo opened> \"" + marker + "\"", "open", WindowStyle::Hidden));
+  std::uint32_t a = 0;
+  for (int i = 0; i < 200 && b.machine().files.GetAttributes(marker, &a) != kOk; ++i) Sleep(25);
+  EXPECT_EQ(b.machine().files.GetAttributes(marker, &a), kOk);
+  EXPECT_FALSE(b.machine().shell.Open(b.scratchFolder + "\\absent.brisktune", {}, {}, WindowStyle::Normal));
+}
+
+// The machine type in a PE file's header.
+std::uint16_t PeMachine(Files& files, const std::string& path) {
+  std::string pe;
+  if (files.ReadFile(path, &pe) != kOk || pe.size() < 0x40) return 0;
+  std::uint32_t at = static_cast<std::uint8_t>(pe[0x3C]) | static_cast<std::uint8_t>(pe[0x3D]) << 8;
+  if (pe.size() < at + 6u || pe.compare(at, 4, std::string("PE\0\0", 4)) != 0) return 0;
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(pe[at + 4]) | static_cast<std::uint8_t>(pe[at + 5]) << 8);
+}
+
+TEST(Win32Shell, FileSystemRedirectionOfA32BitProgram) {
+  Backend b;
+  if (!b.host64() || !b.process32()) GTEST_SKIP() << "a 32-bit program on a 64-bit machine only";
+  Files& files = b.machine().files;
+  Shell& shell = b.machine().shell;
+  const std::string kernel32 = files.WindowsFolder() + "\\system32\\kernel32.dll";
+  EXPECT_EQ(PeMachine(files, kernel32), 0x14C) << "system32 is SysWOW64 for a 32-bit program";
+  void* cookie = nullptr;
+  ASSERT_TRUE(shell.DisableFsRedirection(&cookie));
+  const std::uint16_t native = PeMachine(files, kernel32);
+  ASSERT_TRUE(shell.RevertFsRedirection(cookie));
+  EXPECT_EQ(native, 0x8664);
+  EXPECT_EQ(PeMachine(files, kernel32), 0x14C);
+}
+
+TEST(Win32Backend, NamesWithANulAreRefused) {
+  Backend b;
+  const std::string nul("x\0y", 3);
+  EXPECT_EQ(b.machine().files.DeleteFile(b.scratchFolder + "\\" + nul), kInvalidName);
+  EXPECT_EQ(b.machine().files.WriteFile(b.scratchFolder + "\\" + nul, "x"), kInvalidName);
+  RawKey k = 0;
+  EXPECT_EQ(b.machine().registry.OpenKey(ToRaw(Hive::CurrentUser), b.scratchKeyPath + nul, kKeyRead, &k),
+            kInvalidParameter);
+  EXPECT_EQ(b.machine().shell.DeleteFiles(b.scratchFolder + nul, kFofNoConfirmation), kInvalidParameter);
+  std::vector<FileEntry> entries;
+  EXPECT_EQ(b.machine().files.Find(b.scratchFolder + "\\*", &entries), kFileNotFound) << "nothing was written";
+}
+
+TEST(Win32Backend, LongPathsTakeThePrefix) {
+  EXPECT_EQ(win32::LongPath("C:\\short"), L"C:\\short");
+  const std::string deep = "C:\\" + std::string(300, 'a');
+  EXPECT_EQ(win32::LongPath(deep), L"\\\\?\\" + std::wstring(deep.begin(), deep.end()));
+  const std::string unc = "\\\\server\\share\\" + std::string(300, 'b');
+  EXPECT_EQ(win32::LongPath(unc), L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'b'));
+}
+
+}  // namespace
+}  // namespace bt::conformance
+#endif

@@ -1,0 +1,190 @@
+// WMI through its monikers: queries, instances, typed properties and method calls.
+#include "backend.h"
+#include "platform/text.h"
+
+namespace bt::conformance {
+namespace {
+
+constexpr const char* kCimv2 = "winmgmts:{impersonationLevel=impersonate}!\\\\.\\root\\cimv2";
+constexpr const char* kRegProv = "winmgmts:{impersonationLevel=impersonate}!\\\\.\\root\\default:StdRegProv";
+
+std::unique_ptr<WmiConnection> Connect(Backend& b, const char* moniker) {
+  std::unique_ptr<WmiConnection> c;
+  HResult hr = b.machine().wmi.Connect(moniker, &c);
+  EXPECT_EQ(hr, kS_OK) << moniker;
+  return c;
+}
+
+// The property as the given type; nullopt when absent or of another type.
+template <class T>
+std::optional<T> As(const WmiObject& o, std::string_view name) {
+  std::optional<WmiValue> v = o.Get(name);
+  if (!v || !std::holds_alternative<T>(*v)) return std::nullopt;
+  return std::get<T>(*v);
+}
+
+TEST(Wmi, ProcessorRowsCarryTypedProperties) {
+  Backend b;
+  WmiObject seed("Win32_Processor");
+  seed.Put("Name", std::string("Conformance CPU"));
+  seed.Put("Architecture", std::int64_t{9});
+  seed.Put("NumberOfLogicalProcessors", std::int64_t{2});
+  seed.Put("Manufacturer", std::string("Example"));
+  b.AddWmiRow("Win32_Processor", seed);
+
+  auto c = Connect(b, kCimv2);
+  ASSERT_TRUE(c);
+  std::vector<WmiObject> rows;
+  ASSERT_EQ(c->ExecQuery("Select * from Win32_Processor", &rows), kS_OK);
+  ASSERT_GE(rows.size(), 1u);
+  const WmiObject& cpu = rows[0];
+  EXPECT_TRUE(IEquals(cpu.ClassName(), "Win32_Processor")) << cpu.ClassName();
+  auto name = As<std::string>(cpu, "name");  // names ignore case
+  ASSERT_TRUE(name);
+  EXPECT_FALSE(name->empty());
+  auto arch = As<std::int64_t>(cpu, "Architecture");  // uint16
+  ASSERT_TRUE(arch);
+  EXPECT_TRUE(*arch == 0 || *arch == 9) << *arch;
+  auto logical = As<std::int64_t>(cpu, "NumberOfLogicalProcessors");  // uint32
+  ASSERT_TRUE(logical);
+  EXPECT_GE(*logical, 1);
+  EXPECT_FALSE(cpu.Get("NoSuchProperty").has_value());
+}
+
+TEST(Wmi, ServiceRowsFollowTheManager) {
+  Backend b;
+  const std::string name = b.InstallTestService();
+  auto c = Connect(b, kCimv2);
+  ASSERT_TRUE(c);
+  const std::string wql = "Select * from Win32_Service Where Name = '" + name + "'";
+  std::vector<WmiObject> rows;
+  ASSERT_EQ(c->ExecQuery(wql, &rows), kS_OK);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(As<std::string>(rows[0], "State"), "Stopped");
+  EXPECT_EQ(As<std::string>(rows[0], "StartMode"), "Manual");
+  EXPECT_NE(rows[0].Path().find(name), std::string::npos) << rows[0].Path();
+
+  ASSERT_EQ(b.machine().services.SetStartType(name, kStartDisabled), kOk);
+  ASSERT_EQ(c->ExecQuery(wql, &rows), kS_OK);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(As<std::string>(rows[0], "StartMode"), "Disabled");
+
+  std::vector<WmiObject> all;
+  ASSERT_EQ(c->InstancesOf("Win32_Service", &all), kS_OK);
+  int found = 0;
+  for (const auto& row : all)
+    if (As<std::string>(row, "Name") == name) ++found;
+  EXPECT_EQ(found, 1);
+}
+
+TEST(Wmi, AbsentClassQueriesGiveNoRows) {
+  Backend b;
+  auto c = Connect(b, kCimv2);
+  ASSERT_TRUE(c);
+  std::vector<WmiObject> rows;
+  HResult hr = c->ExecQuery("Select * from Win32_BrisktuneNoSuchClass", &rows);
+  // Windows names the class in the error, Wine and the sim answer with no rows.
+  EXPECT_TRUE(hr == kS_OK || hr == kWbemInvalidClass) << std::hex << hr;
+  EXPECT_TRUE(rows.empty());
+}
+
+TEST(Wmi, MethodOnMissingClassOrMethodIsReportedAsSuch) {
+  Backend b;
+  auto c = Connect(b, kCimv2);
+  ASSERT_TRUE(c);
+  WmiObject out("untouched");
+  EXPECT_EQ(c->ExecMethod("Win32_BrisktuneNoSuchClass", "Go", {}, &out), kWbemInvalidClass);
+  EXPECT_EQ(c->ExecMethod("Win32_BrisktuneNoSuchClass.Name=\"x\"", "Go", {}, &out), kWbemInvalidClass);
+  EXPECT_EQ(c->ExecMethod("Win32_Service.Name=\"Spooler\"", "BrisktuneNoSuchMethod", {}, &out),
+            kWbemInvalidMethod);
+  EXPECT_EQ(out.ClassName(), "untouched");
+}
+
+TEST(Wmi, MonikerNamingAMissingClassFails) {
+  Backend b;
+  std::unique_ptr<WmiConnection> c;
+  EXPECT_FALSE(Succeeded(b.machine().wmi.Connect(
+      "winmgmts:{impersonationLevel=impersonate}!root/default:BrisktuneNoSuchClass", &c)));
+  EXPECT_EQ(c, nullptr);
+}
+
+TEST(Wmi, BackupPrivilegeMonikerConnects) {
+  Backend b;
+  auto c = Connect(b, "winmgmts:{impersonationLevel=impersonate,(Backup)}!\\\\.\\root\\cimv2");
+  ASSERT_TRUE(c);
+  std::vector<WmiObject> rows;
+  EXPECT_EQ(c->InstancesOf("Win32_Service", &rows), kS_OK);
+}
+
+// StdRegProv: arguments in (hive as a number, texts), results out (texts and lists).
+TEST(Wmi, RegistryProviderReadsDeletesAndListsKeys) {
+  Backend b;
+  Registry& reg = b.machine().registry;
+  {
+    RegKey k;
+    ASSERT_EQ(OpenKey(reg, ToRaw(Hive::CurrentUser), b.scratchKeyPath, kKeyAllAccess, &k), kOk);
+    ASSERT_EQ(reg.SetValue(k.get(), "Greeting", Sz("hello")), kOk);
+    RegKey sub;
+    ASSERT_EQ(CreateKey(reg, ToRaw(Hive::CurrentUser), b.scratchKeyPath + "\\Alpha", kKeyAllAccess, &sub), kOk);
+  }
+  auto c = Connect(b, kRegProv);
+  ASSERT_TRUE(c);
+  const WmiValue hive = std::int64_t{0x80000001};
+
+  WmiObject out;
+  ASSERT_EQ(c->ExecMethod("StdRegProv", "GetStringValue",
+                          {{"hDefKey", hive}, {"sSubKeyName", b.scratchKeyPath}, {"sValueName", std::string("Greeting")}},
+                          &out),
+            kS_OK);
+  EXPECT_EQ(As<std::int64_t>(out, "ReturnValue"), std::int64_t{0});
+  EXPECT_EQ(As<std::string>(out, "sValue"), "hello");
+
+  ASSERT_EQ(c->ExecMethod("StdRegProv", "GetStringValue",
+                          {{"hDefKey", hive}, {"sSubKeyName", b.scratchKeyPath}, {"sValueName", std::string("Nope")}},
+                          &out),
+            kS_OK);
+  EXPECT_NE(As<std::int64_t>(out, "ReturnValue").value_or(0), 0);
+
+  {
+    RegKey doomed;
+    ASSERT_EQ(CreateKey(reg, ToRaw(Hive::CurrentUser), b.scratchKeyPath + "\\Doomed", kKeyAllAccess, &doomed), kOk);
+  }
+  ASSERT_EQ(c->ExecMethod("StdRegProv", "DeleteKey", {{"hDefKey", hive}, {"sSubKeyName", b.scratchKeyPath + "\\Doomed"}},
+                          &out),
+            kS_OK);
+  EXPECT_EQ(As<std::int64_t>(out, "ReturnValue"), std::int64_t{0});
+  RegKey gone;
+  EXPECT_EQ(OpenKey(reg, ToRaw(Hive::CurrentUser), b.scratchKeyPath + "\\Doomed", kKeyQueryValue, &gone),
+            kFileNotFound);
+
+  ASSERT_EQ(c->ExecMethod("StdRegProv", "EnumKey", {{"hDefKey", hive}, {"sSubKeyName", b.scratchKeyPath}}, &out),
+            kS_OK);
+  EXPECT_EQ(As<std::int64_t>(out, "ReturnValue"), std::int64_t{0});
+  EXPECT_EQ(As<WmiTexts>(out, "sNames"), WmiTexts{"Alpha"});
+}
+
+TEST(Wmi, RegistryProviderWritesBinaryData) {
+  WINE_TODO("StdRegProv.SetBinaryValue is not implemented (0x8004102E)");
+  Backend b;
+  auto c = Connect(b, kRegProv);
+  ASSERT_TRUE(c);
+  WmiObject out;
+  const WmiBytes bytes{0x00, 0x01, 0xFE, 0xFF};
+  ASSERT_EQ(c->ExecMethod("StdRegProv", "SetBinaryValue",
+                          {{"hDefKey", std::int64_t{0x80000001}},
+                           {"sSubKeyName", b.scratchKeyPath},
+                           {"sValueName", std::string("Bin")},
+                           {"uValue", bytes}},
+                          &out),
+            kS_OK);
+  EXPECT_EQ(As<std::int64_t>(out, "ReturnValue"), std::int64_t{0});
+  Registry& reg = b.machine().registry;
+  RegKey k;
+  ASSERT_EQ(OpenKey(reg, ToRaw(Hive::CurrentUser), b.scratchKeyPath, kKeyQueryValue, &k), kOk);
+  RegValue v;
+  ASSERT_EQ(reg.QueryValue(k.get(), "Bin", &v), kOk);
+  EXPECT_EQ(v, (RegValue{kRegBinary, bytes}));
+}
+
+}  // namespace
+}  // namespace bt::conformance
