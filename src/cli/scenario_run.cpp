@@ -306,6 +306,7 @@ void ScenarioRun::CmdMachine(Args& a) {
   seams_ = std::make_unique<Machine>(sim_->machine());
   app_ = std::make_unique<AppContext>(*seams_, session_, ui_);
   RegisterAppWindows(app_->forms);
+  if (options_.registerWindows) options_.registerWindows(app_->forms);
 }
 
 // ---- The files -------------------------------------------------------------------

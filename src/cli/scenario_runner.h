@@ -1,15 +1,22 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace bt {
+class Forms;
+}
 
 namespace bt::cli {
 
 struct RunnerOptions {
   // Where the built-in machine images (vista-x86, vista-x64) are looked up, in order.
   std::vector<std::filesystem::path> machineFolders;
+  // Registers windows after the program's own (a test's windows may replace them).
+  std::function<void(Forms&)> registerWindows;
 };
 
 struct ScenarioResult {

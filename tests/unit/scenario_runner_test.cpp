@@ -1,0 +1,212 @@
+#include "cli/scenario_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/app.h"
+#include "ui/form.h"
+#include "ui/forms.h"
+
+namespace bt::cli {
+namespace {
+
+// A main window and one page, standing in for the program's, so that these tests
+// pin the runner's own rules.
+class TestMain : public Form {
+ public:
+  explicit TestMain(AppContext& app) : Form(app, "frmmain", "Test Main") {
+    auto openPage = [this] {
+      App().forms.Hide(*this);
+      App().forms.Show("frmPage", this);
+    };
+    Control& pager = Add(ControlKind::Image, "Image4", 0);
+    pager.caption = "Pages && More";
+    pager.events["Click"] = openPage;
+    Control& thrower = Add(ControlKind::Image, "Image4", 1);
+    thrower.caption = "Thrower";
+    thrower.events["Click"] = [] { throw std::runtime_error("boom"); };
+    Control& asker = Add(ControlKind::Image, "Image4", 2);
+    asker.caption = "Asker";
+    asker.events["Click"] = [this] {
+      if (App().Message("Sure?", MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
+        App().Message("Done.", MsgIcon::Information);
+    };
+    Control& menu = Add(ControlKind::Menu, "mnuPage");
+    menu.caption = "&Page";
+    menu.menuParent = "&File";
+    menu.events["Click"] = openPage;
+  }
+};
+
+class TestPage : public Form {
+ public:
+  explicit TestPage(AppContext& app) : Form(app, "frmPage", "Page") {
+    Add(ControlKind::Label, "Label1");
+    Add(ControlKind::CheckBox, "Check1", 0).events["Click"] = [this] {
+      Get("Label1").caption = "clicks " + std::to_string(++clicks_);
+    };
+    Add(ControlKind::CheckBox, "Check2").enabled = false;
+    for (int i = 0; i < 2; ++i) Add(ControlKind::OptionButton, "Option1", i).container = "Frame1";
+    Add(ControlKind::OptionButton, "Option2").value = 1;
+    Control& list = Add(ControlKind::ListView, "lvw");
+    list.checkBoxes = true;
+    list.items.resize(2);
+    list.items[0].cells = {"a", "first"};
+    list.items[1].cells = {"b", "second"};
+    list.events["ItemCheck"] = [this] {
+      Control& l = Get("lvw");
+      Get("Label1").caption = "ticked " + l.items[static_cast<std::size_t>(l.listIndex)].cells[0];
+    };
+    Control& close = Add(ControlKind::Button, "cmdClose");
+    close.caption = "&Close";
+    close.events["Click"] = [this] { App().forms.Close(*this); };
+  }
+  void Form_Unload() override { App().forms.Show("frmmain"); }
+
+ private:
+  int clicks_ = 0;
+};
+
+RunnerOptions Options() {
+  RunnerOptions o;
+  o.machineFolders = {BT_MACHINES_DIR};
+  o.registerWindows = [](Forms& forms) {
+    forms.Register("frmmain", [](AppContext& app) { return std::make_unique<TestMain>(app); });
+    forms.Register("frmPage", [](AppContext& app) { return std::make_unique<TestPage>(app); });
+  };
+  return o;
+}
+
+std::vector<std::string> RunText(const std::string& text) { return RunScenarioText("t.scn", text, Options()).failures; }
+
+using Lines = std::vector<std::string>;
+
+TEST(ScenarioRunner, ReportsFileLineAndCountsFiles) {
+  auto dir = std::filesystem::temp_directory_path() / ("bt_scn_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  auto write = [&](const char* name, const char* text) {
+    std::ofstream((dir / name).string()) << text;
+    return (dir / name).string();
+  };
+  std::string good = write("good.scn", "machine vista-x86\nstart\nexpect window frmmain shown\n");
+  std::string bad = write("bad.scn",
+                          "machine vista-x86\n"
+                          "start\n"
+                          "# the next line fails, the one after it too, and the file goes on\n"
+                          "expect window frmmain hidden\n"
+                          "expect current frmPage\n"
+                          "expect window frmmain shown\n");
+  std::ostringstream out;
+  EXPECT_FALSE(RunScenarioFiles({good, bad, good}, Options(), out));
+  EXPECT_EQ(out.str(), bad + ":4: expected window frmmain hidden, found shown\n" +
+                           bad + ":5: expected the current window frmPage, found frmmain\n"
+                           "2 passed, 1 failed\n");
+
+  std::ostringstream allGood;
+  EXPECT_TRUE(RunScenarioFiles({good, good}, Options(), allGood));
+  EXPECT_EQ(allGood.str(), "2 passed, 0 failed\n");
+
+  std::ostringstream missing;
+  EXPECT_FALSE(RunScenarioFiles({(dir / "none.scn").string()}, Options(), missing));
+  EXPECT_EQ(missing.str(), (dir / "none.scn").string() + ": cannot read the file\n0 passed, 1 failed\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ScenarioRunner, MalformedLinesAndProgramErrorsStopTheFile) {
+  const std::pair<const char*, Lines> cases[] = {
+      {"machine vista-x86\nfrobnicate now\nexpect window frmmain shown", {"t.scn:2: unknown command \"frobnicate\""}},
+      {"start", {"t.scn:1: `machine NAME` must come first"}},
+      {"# nothing\n", {"t.scn:1: expected `machine NAME` first, found no command"}},
+      {"machine nowhere", {"t.scn:1: no machine image \"nowhere\" (neither a built-in name nor a folder)"}},
+      {"machine vista-x86\nreg set HKCU\\A x dword", {"t.scn:2: missing dword"}},
+      {"machine vista-x86\nreg set HKCU\\A x dword 1 2", {"t.scn:2: unexpected \"2\" at the end of the line"}},
+      {"machine vista-x86\nexpect key HKXX\\A",
+       {"t.scn:2: expected a registry path starting with a hive (HKLM, HKCU, HKCR), found \"HKXX\\A\""}},
+      {"machine vista-x86\nexpect window frmNope shown", {"t.scn:2: there is no window named frmNope"}},
+      {"machine vista-x86\nstart\nclick Check2", {"t.scn:3: frmmain has no control Check2"}},
+      {"machine vista-x86\nstart\nopen \"Pages & More\"\nclick Check2",
+       {"t.scn:4: cannot click Check2 of frmPage: it is disabled"}},
+      {"machine vista-x86\nstart\nopen \"Thrower\"\nexpect window frmmain hidden",
+       {"t.scn:3: the program failed: boom"}},
+      // A line that cannot be read: nothing of the file runs.
+      {"machine vista-x86\nstart\nclick \"OK\nexpect window frmmain hidden", {"t.scn:3: a quoted word is not closed"}},
+  };
+  for (const auto& [text, failures] : cases) EXPECT_EQ(RunText(text), failures) << text;
+}
+
+TEST(ScenarioRunner, AnswersAreHandedOutAndChecked) {
+  const std::string base = "machine vista-x86\nstart\n";
+  EXPECT_EQ(RunText(base +
+                "answer Yes\n"
+                "open \"Asker\"\n"
+                "expect dialog question yesno \"Brisktune Pro\" \"Sure?\"\n"
+                "expect dialog-match information ok \"Brisktune Pro\" \"D*.\"\n"
+                "expect no-dialog\n"),
+            Lines{});
+  EXPECT_EQ(RunText(base +
+                "answer No\n"
+                "answer Yes\n"
+                "open \"Asker\"\n"
+                "expect dialog question yesno \"Brisktune Pro\" \"Sure?\"\n"
+                "expect dialog information ok \"Brisktune Pro\" \"Done.\"\n"),
+            (Lines{"t.scn:7: expected dialog information ok \"Brisktune Pro\" \"Done.\", found no further dialog",
+                   "t.scn:4: expected a dialog to take this answer, found none"}));
+  EXPECT_EQ(RunText(base + "open \"Asker\"\nexpect no-dialog\n"),
+            (Lines{"t.scn:3: expected an answer queued for the dialog question yesno \"Brisktune Pro\" \"Sure?\", "
+                   "found none (queue `answer ...` before the action)",
+                   "t.scn:4: expected no further dialog, found dialog question yesno \"Brisktune Pro\" \"Sure?\""}));
+}
+
+TEST(ScenarioRunner, ActionsFollowTheCurrentWindow) {
+  EXPECT_EQ(RunText("machine vista-x86\n"
+                "start\n"
+                "expect current frmmain\n"
+                "open \"Pages & More\"\n"
+                "expect current frmPage\n"
+                "expect window frmmain hidden\n"
+                "click Check1(0)\n"
+                "expect checked Check1(0) on\n"
+                "expect caption Label1 \"clicks 1\"\n"
+                "check Check1(0) off\n"
+                "expect caption Label1 \"clicks 1\"\n"
+                "select Option1(1)\n"
+                "click Option1(0)\n"
+                "expect selected Option1(0) yes\n"
+                "expect selected Option1(1) no\n"
+                "expect selected Option2 yes\n"
+                "tick list \"b\" on\n"
+                "expect text Label1 \"ticked b\"\n"
+                "expect ticked list \"b\" on\n"
+                "expect ticked list \"a\" off\n"
+                "expect items lvw \"a\" \"b\"\n"
+                "expect item lvw \"b\" column 2 \"second\"\n"
+                "expect no-item lvw \"c\"\n"
+                "click \"Close\"\n"
+                "expect current frmmain\n"
+                "expect window frmPage unloaded\n"
+                "menu \"File\" \"Page\"\n"
+                "expect current frmPage\n"
+                "close\n"
+                "expect current frmmain\n"
+                "close frmmain\n"
+                "expect ended\n"),
+            Lines{});
+  EXPECT_EQ(RunText("machine vista-x86\n"
+                "start\n"
+                "open \"Pages && More\"\n"
+                "click Check1(0)\n"
+                "expect checked Check1(0) off\n"
+                "expect items lvw \"b\" \"a\"\n"
+                "expect item lvw \"a\" column 3 \"x\"\n"
+                "expect checked Check9 on\n"),
+            (Lines{"t.scn:5: expected Check1(0) off, found on",
+                   "t.scn:6: expected lvw holding \"b\" \"a\", found \"a\" \"b\"",
+                   "t.scn:7: expected an item \"a\" in lvw with column 3 \"x\", found column 3 \"\"",
+                   "t.scn:8: expected Check9 on, found none: frmPage has no control Check9"}));
+}
+
+}  // namespace
+}  // namespace bt::cli
