@@ -45,6 +45,7 @@ struct Control {
   bool enabled = true;
   bool password = false;  // text box shows '*'
   bool multiLine = false;
+  int alignment = 0;      // label and text box text: 0 left, 1 right, 2 centred
   int value = 0;          // check box 0/1, option 0/1, progress and scroll value, timer enabled
   int min = 0, max = 100;
   int smallChange = 1, largeChange = 1;
@@ -96,6 +97,9 @@ class Form {
   // return false to refuse.
   virtual bool Form_QueryUnload() { return true; }
   virtual void Form_Unload() {}
+  // A mouse-wheel turn while the window is active (wParam/lParam already split: keys,
+  // signed rotation, screen x and y). Windows that scroll override it.
+  virtual void OnMouseWheel(int /*keys*/, int /*rotation*/, int /*x*/, int /*y*/) {}
 
   Control& Add(ControlKind kind, std::string name, int index = -1);
   Control* Find(std::string_view name, int index = -1);

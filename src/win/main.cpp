@@ -1,0 +1,42 @@
+// brisktune.exe: the real machine, the real windows.
+#include <windows.h>
+
+#include <exception>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "app/windows.h"
+#include "platform/win32/win32_machine.h"
+#include "ui/win32/win32_ui.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  bt::win32::Win32Machine real;
+  bt::Machine machine = real.machine();
+  bt::Session session;
+  bt::win32::Win32Ui ui(instance);
+  int exitCode = 0;
+  {
+    bt::AppContext app(machine, session, ui);
+    bt::RegisterAppWindows(app.forms);
+    ui.Run([&app] { bt::StartRoutine(app); });
+    // The program ends when none of its windows is left on the screen: the main window
+    // closed, or the login window closed without the password. Windows loaded without
+    // being shown (the auto tuner's pages) end with it.
+    MSG msg;
+    while (app.forms.AnyLoaded() && ui.AnyFormVisible()) {
+      BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+      if (got == 0 || got == -1) {
+        exitCode = got == 0 ? static_cast<int>(msg.wParam) : 1;
+        break;
+      }
+      if (!ui.PreTranslate(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      ui.Collect();
+    }
+    app.forms.UnloadAll();
+    ui.Collect();
+  }
+  return exitCode;
+}

@@ -1,0 +1,188 @@
+// Looks at and drives the real windows of a running brisktune.exe, for the GUI smoke test.
+//   gui_probe wait TITLE [SECONDS]          waits for a visible top-level window
+//   gui_probe gone TITLE [SECONDS]          waits until no visible window has the title
+//   gui_probe list TITLE                    its child windows: class|text|visible|x,y,w,h
+//   gui_probe click TITLE CLASS TEXT        clicks the visible child (button: BM_CLICK, other: mouse)
+//   gui_probe menu TITLE ITEM               runs a menu item by its text
+//   gui_probe answer TITLE BUTTON           presses a dialog's button by its text
+//   gui_probe dialog TITLE                  a dialog's texts and the colour of its face
+//   gui_probe close TITLE                   posts WM_CLOSE
+// Exit code 0 on success; a failure prints why and exits 1.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Child {
+  HWND hwnd;
+  std::wstring cls, text;
+};
+
+std::wstring Text(HWND h) {
+  wchar_t buf[1024] = {};
+  // Another process's controls answer WM_GETTEXT; GetWindowText would not ask them.
+  SendMessageTimeoutW(h, WM_GETTEXT, 1023, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, nullptr);
+  return buf;
+}
+
+std::wstring Class(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 255);
+  return buf;
+}
+
+void Print(const std::wstring& s) {
+  std::string out;
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  out.resize(static_cast<size_t>(n > 0 ? n - 1 : 0));
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, out.data(), n, nullptr, nullptr);
+  std::printf("%s\n", out.c_str());
+}
+
+struct Search {
+  const std::wstring* title;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTop(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  if (IsWindowVisible(h) && Text(h) == *s->title) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindTop(const std::wstring& title) {
+  Search s{&title, nullptr};
+  EnumWindows(&MatchTop, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND WaitTop(const std::wstring& title, double seconds) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  for (;;) {
+    if (HWND h = FindTop(title)) return h;
+    if (static_cast<LONG>(GetTickCount() - end) > 0) return nullptr;
+    Sleep(100);
+  }
+}
+
+BOOL CALLBACK AddChild(HWND h, LPARAM lp) {
+  reinterpret_cast<std::vector<Child>*>(lp)->push_back({h, Class(h), Text(h)});
+  return TRUE;
+}
+
+std::vector<Child> Children(HWND top) {
+  std::vector<Child> out;
+  EnumChildWindows(top, &AddChild, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+int Fail(const wchar_t* what, const std::wstring& arg) {
+  Print(std::wstring(L"gui_probe: ") + what + L": " + arg);
+  return 1;
+}
+
+bool Visible(HWND h) { return IsWindowVisible(h) != FALSE; }
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return Fail(L"usage", L"see the source");
+  std::wstring cmd = argv[1], title = argv[2];
+  double seconds = argc > 3 ? _wtof(argv[3]) : 10;
+
+  if (cmd == L"wait") return WaitTop(title, seconds) ? 0 : Fail(L"no window", title);
+  if (cmd == L"gone") {
+    DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+    while (FindTop(title)) {
+      if (static_cast<LONG>(GetTickCount() - end) > 0) return Fail(L"still open", title);
+      Sleep(100);
+    }
+    return 0;
+  }
+
+  HWND top = WaitTop(title, 5);
+  if (!top) return Fail(L"no window", title);
+
+  if (cmd == L"list") {
+    for (const Child& c : Children(top)) {
+      RECT r;
+      GetWindowRect(c.hwnd, &r);
+      wchar_t line[2048];
+      swprintf(line, 2048, L"%ls|%ls|%d|%ld,%ld,%ld,%ld", c.cls.c_str(), c.text.c_str(), Visible(c.hwnd) ? 1 : 0,
+               r.left, r.top, r.right - r.left, r.bottom - r.top);
+      Print(line);
+    }
+    return 0;
+  }
+  if (cmd == L"click" && argc > 4) {
+    std::wstring cls = argv[3], text = argv[4];
+    for (const Child& c : Children(top)) {
+      if (c.cls != cls || c.text != text || !Visible(c.hwnd)) continue;
+      if (_wcsicmp(cls.c_str(), L"Button") == 0) {
+        PostMessageW(c.hwnd, BM_CLICK, 0, 0);
+      } else {
+        RECT r;
+        GetClientRect(c.hwnd, &r);
+        LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+        PostMessageW(c.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(c.hwnd, WM_LBUTTONUP, 0, at);
+      }
+      return 0;
+    }
+    return Fail(L"no visible child", cls + L" " + text);
+  }
+  if (cmd == L"menu" && argc > 3) {
+    std::wstring item = argv[3];
+    HMENU bar = GetMenu(top);
+    for (int i = 0; bar && i < GetMenuItemCount(bar); ++i) {
+      HMENU pop = GetSubMenu(bar, i);
+      for (int j = 0; pop && j < GetMenuItemCount(pop); ++j) {
+        wchar_t buf[256] = {};
+        GetMenuStringW(pop, static_cast<UINT>(j), buf, 255, MF_BYPOSITION);
+        if (item == buf) {
+          PostMessageW(top, WM_COMMAND, MAKEWPARAM(GetMenuItemID(pop, j), 0), 0);
+          return 0;
+        }
+      }
+    }
+    return Fail(L"no menu item", item);
+  }
+  if (cmd == L"answer" && argc > 3) {
+    std::wstring button = argv[3];
+    for (const Child& c : Children(top)) {
+      std::wstring t;
+      for (wchar_t ch : c.text)
+        if (ch != L'&') t += ch;
+      if (_wcsicmp(c.cls.c_str(), L"Button") == 0 && t == button) {
+        PostMessageW(top, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c.hwnd), BN_CLICKED), reinterpret_cast<LPARAM>(c.hwnd));
+        return 0;
+      }
+    }
+    return Fail(L"no button", button);
+  }
+  if (cmd == L"dialog") {
+    for (const Child& c : Children(top)) Print(c.cls + L"|" + c.text);
+    // The colour of the dialog's face, a few pixels inside its client area, away from text.
+    RECT r;
+    GetClientRect(top, &r);
+    POINT p{3, r.bottom - 3};
+    ClientToScreen(top, &p);
+    HDC dc = GetDC(nullptr);
+    COLORREF px = GetPixel(dc, p.x, p.y);
+    ReleaseDC(nullptr, dc);
+    std::printf("face=%02x%02x%02x\n", GetRValue(px), GetGValue(px), GetBValue(px));
+    return 0;
+  }
+  if (cmd == L"close") {
+    PostMessageW(top, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  return Fail(L"unknown command", cmd);
+}
