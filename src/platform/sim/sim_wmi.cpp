@@ -348,7 +348,7 @@ class SimWmiConnection final : public WmiConnection {
     } else if (IEquals(cls, "CIM_DataFile") || IEquals(cls, "Win32_Directory")) {
       FsObjects(IEquals(cls, "Win32_Directory"), where, rows);
     } else if (auto it = w_.tables_.find(FoldCase(cls)); it != w_.tables_.end()) {
-      for (const WmiObject& r : it->second) rows->push_back(TableRow(cls, r));
+      for (const WmiObject& r : it->second) rows->push_back(TableRow(w_.tableNames_[it->first], r));
     }
     rows->erase(std::remove_if(rows->begin(), rows->end(), [&](const WmiObject& r) { return !Matches(r, where); }),
                 rows->end());
@@ -573,7 +573,7 @@ class SimWmiConnection final : public WmiConnection {
     else if (text && IEquals(*text, "Disabled")) start = kStartDisabled;
     else return done(21);  // Boot and System are for drivers only
     Status s = w_.services_.SetStartType(*name, start);
-    return done(s == kOk ? 0 : s == kAccessDenied ? 2 : 8);
+    return done(s == kOk ? 0 : s == kAccessDenied ? 2 : s == kInvalidParameter ? 21 : 8);
   }
 
   HResult ClearEventLog(const ObjectPath& path, WmiObject* out) {
@@ -640,7 +640,11 @@ HResult SimWmi::Connect(std::string_view moniker, std::unique_ptr<WmiConnection>
   return kS_OK;
 }
 
-std::vector<WmiObject>& SimWmi::Table(std::string_view className) { return tables_[FoldCase(className)]; }
+std::vector<WmiObject>& SimWmi::Table(std::string_view className) {
+  std::string key = FoldCase(className);
+  tableNames_.emplace(key, std::string(className));
+  return tables_[key];
+}
 
 void SimWmi::AddRestorePoint(RestorePointRecord rp) { restorePoints_.push_back(std::move(rp)); }
 

@@ -53,6 +53,7 @@ class SimWmi final : public Wmi {
   bool host64_;
   bool unavailable_ = false;
   std::map<std::string, std::vector<WmiObject>> tables_;  // folded class name
+  std::map<std::string, std::string> tableNames_;         // folded -> as first named
   std::map<std::string, HResult> failing_;
   std::vector<RestorePointRecord> restorePoints_;
   std::vector<RestorePointRecord> created_;
