@@ -1,5 +1,6 @@
 #include "platform/registry_access.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text.h"
@@ -47,7 +48,7 @@ RegStringRead ReadStringFromData(Status queryStatus, const RegValue* value) {
       status = kMoreData;
       count = kRegStringBuffer + 1;
     } else {
-      std::memcpy(buffer.data(), data.data(), data.size());
+      std::copy(data.begin(), data.end(), buffer.begin());
       count = data.size();
     }
   }

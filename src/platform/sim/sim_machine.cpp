@@ -582,6 +582,9 @@ std::optional<ImageError> ApplyJson(SimMachine& m, std::string_view text, const 
     size_t at = what.find("parse error");
     size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
     return ImageError{kJsonFile, line, colon == std::string::npos ? what : what.substr(colon + 2)};
+  } catch (const json::exception& e) {
+    // The parser also throws out_of_range, for a number too big for a double.
+    return ImageError{kJsonFile, 0, e.what()};
   }
   Locator where(text);
   where.Run();
