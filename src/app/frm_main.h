@@ -59,6 +59,7 @@ class FrmMain : public Form {
   // Called for every mouse-wheel message while the window is active; only the rotation
   // counts (positive: the wheel turned away from the user).
   void MouseWheel(int mouseKeys, int rotation, int xPos, int yPos);
+  void OnMouseWheel(int keys, int rotation, int x, int y) override { MouseWheel(keys, rotation, x, y); }
 
   // The stored password's character shift (ANSI codes +10 / -10). On a character the
   // shift cannot carry (or one outside the ANSI code page) the error message is shown

@@ -3,10 +3,13 @@
 //   gui_probe gone TITLE [SECONDS]          waits until no visible window has the title
 //   gui_probe list TITLE                    its child windows: class|text|visible|x,y,w,h
 //   gui_probe click TITLE CLASS TEXT        clicks the visible child (button: BM_CLICK, other: mouse)
-//   gui_probe menu TITLE ITEM               runs a menu item by its text
+//   gui_probe command TITLE ID              posts WM_COMMAND for a menu item id (another
+//                                           process cannot read Wine's menus; the renderer
+//                                           numbers the items from 100 in menu order)
 //   gui_probe answer TITLE BUTTON           presses a dialog's button by its text
 //   gui_probe dialog TITLE                  a dialog's texts and the colour of its face
 //   gui_probe close TITLE                   posts WM_CLOSE
+//   gui_probe wheel TITLE ROTATION          posts one WM_MOUSEWHEEL (120: away from the user)
 // Exit code 0 on success; a failure prints why and exits 1.
 #include <windows.h>
 
@@ -138,21 +141,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Fail(L"no visible child", cls + L" " + text);
   }
-  if (cmd == L"menu" && argc > 3) {
-    std::wstring item = argv[3];
-    HMENU bar = GetMenu(top);
-    for (int i = 0; bar && i < GetMenuItemCount(bar); ++i) {
-      HMENU pop = GetSubMenu(bar, i);
-      for (int j = 0; pop && j < GetMenuItemCount(pop); ++j) {
-        wchar_t buf[256] = {};
-        GetMenuStringW(pop, static_cast<UINT>(j), buf, 255, MF_BYPOSITION);
-        if (item == buf) {
-          PostMessageW(top, WM_COMMAND, MAKEWPARAM(GetMenuItemID(pop, j), 0), 0);
-          return 0;
-        }
-      }
-    }
-    return Fail(L"no menu item", item);
+  if (cmd == L"command" && argc > 3) {
+    PostMessageW(top, WM_COMMAND, MAKEWPARAM(_wtoi(argv[3]), 0), 0);
+    return 0;
   }
   if (cmd == L"answer" && argc > 3) {
     std::wstring button = argv[3];
@@ -178,6 +169,13 @@ int wmain(int argc, wchar_t** argv) {
     COLORREF px = GetPixel(dc, p.x, p.y);
     ReleaseDC(nullptr, dc);
     std::printf("face=%02x%02x%02x\n", GetRValue(px), GetGValue(px), GetBValue(px));
+    return 0;
+  }
+  if (cmd == L"wheel" && argc > 3) {
+    RECT r;
+    GetWindowRect(top, &r);
+    PostMessageW(top, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<short>(_wtoi(argv[3]))),
+                 MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     return 0;
   }
   if (cmd == L"close") {

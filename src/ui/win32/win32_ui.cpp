@@ -893,6 +893,7 @@ void Win32Ui::Sync(FormWindow& fw) {
       case ControlKind::Frame:
         if (cw.caption != c.caption) {
           cw.caption = c.caption;
+          SetWindowTextW(h, Wide(c.caption).c_str());
           InvalidateRect(h, nullptr, TRUE);
         }
         break;
@@ -912,6 +913,8 @@ void Win32Ui::Sync(FormWindow& fw) {
         }
         if (cw.caption != c.caption) {
           cw.caption = c.caption;
+          // Kept as the window text too, so that tools reading the window see the bar text.
+          SetWindowTextW(h, Wide(c.caption).c_str());
           InvalidateRect(h, nullptr, FALSE);
         }
         break;

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# GUI smoke test: the 32-bit brisktune.exe under Xvfb and Wine, driven through its real
+# windows by gui_probe.exe. Screenshots go to BUILD_DIR/gui-shots.
+#   tests/wine/gui_smoke.sh [BUILD_DIR]     (default build-gui; display :117 or $GUI_DISPLAY)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build-gui}
+display=${GUI_DISPLAY:-:117}
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DBT_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j1 --target brisktune gui_probe >/dev/null
+build=$(cd "$build" && pwd)
+shots="$build/gui-shots"
+rm -rf "$shots"
+mkdir -p "$shots"
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+app_pid=""
+# shellcheck source=gui_env.sh
+. "$root/tests/wine/gui_env.sh"
+gui_env_init "$build"
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+sleep 1
+gui_env_prefix "$root/machines/vista-x64/registry.reg"
+wineserver -p
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+probe() { (cd "$build" && wine ./gui_probe.exe "$@" 2>/dev/null | tr -d '\r'); }
+shot() { import -window root "$shots/$1.png"; }
+# A child window in the main window's list: CLASS|TEXT|VISIBLE
+has_child() { grep -qxF -- "$1" <(cut -d'|' -f1-3 <<<"$listing"); }
+main_title="Brisktune Pro 2.7"
+
+start_app() {
+  (cd "$build" && exec wine ./brisktune.exe >/dev/null 2>&1) &
+  app_pid=$!
+}
+wait_exit() {
+  local i
+  for i in $(seq 1 100); do
+    kill -0 "$app_pid" 2>/dev/null || { app_pid=""; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- First start: the restore-point question, coloured, answered No ----------------------
+wine reg delete 'HKCU\Software\Holmcraft Software\Brisktune' /v RestorSet /f >/dev/null 2>&1 || true
+start_app
+if probe wait "Brisktune Pro" 20 >/dev/null; then
+  dialog=$(probe dialog "Brisktune Pro")
+  grep -qF "It is recommended that you set a restore point before using Brisktune.  Would you like to set a restore point?" <<<"$dialog" \
+    && pass "restore-point question" || fail "question text: $dialog"
+  # Coloured with DialogBackColor (the window colour, white here), not the grey dialog face.
+  grep -qx "face=ffffff" <<<"$dialog" && pass "message dialog coloured" || fail "dialog face: $(grep face= <<<"$dialog")"
+  shot 01-question
+  probe answer "Brisktune Pro" No >/dev/null || fail "cannot answer No"
+else
+  fail "no restore-point question"
+fi
+
+if probe wait "$main_title" 20 >/dev/null; then
+  sleep 1.5  # a tick of the resource monitor
+  listing=$(probe list "$main_title")
+  for want in "Static|$main_title|1" "BrisktunePanel|Select a Category:|1" "BrisktunePanel|Tweak Widgets|1" \
+              "BrisktunePanel|System Resource Monitor|1" "Button|Disable Clicking Sound|1" "ScrollBar||1"; do
+    has_child "$want" && pass "main window has $want" || fail "main window lacks $want"
+  done
+  for label in "Total System RAM:" "Used RAM:" "Available RAM:" "Free RAM:" "System PageFile Size:" \
+               "Used Pagefile:" "Available PageFile:" "Free Pagefile:"; do
+    has_child "Static|$label|1" || fail "monitor label $label"
+  done
+  bars=$(grep -c '^msctls_progress32|' <<<"$listing" || true)
+  mb=$(grep -cE '^msctls_progress32\|[0-9]+ MB\|1' <<<"$listing" || true)
+  free=$(grep -cE '^msctls_progress32\|[0-9]+% Free\|1' <<<"$listing" || true)
+  [ "$bars" = 8 ] && [ "$mb" = 6 ] && [ "$free" = 2 ] && pass "resource monitor bars" \
+    || fail "resource monitor: $bars bars, $mb in MB, $free in % ($(grep '^msctls' <<<"$listing" | cut -d'|' -f2 | tr '\n' ','))"
+  shot 02-tweaks
+
+  # --- The four categories --------------------------------------------------------------
+  declare -A frame=([Maintenance]="Maintenance Widgets" [Security]="Security Widgets"
+                    [Passwords]="Password Widgets" [Tweaks]="Tweak Widgets")
+  declare -A widget=([Maintenance]="Restore Points" [Security]="Desktop && Explorer"
+                     [Passwords]="About Brisktune Pro" [Tweaks]="Internet Explorer")
+  n=3
+  for cat in Maintenance Security Passwords Tweaks; do
+    probe click "$main_title" BrisktunePanel "$cat" >/dev/null || fail "cannot click $cat"
+    sleep 0.5
+    listing=$(probe list "$main_title")
+    has_child "BrisktunePanel|${frame[$cat]}|1" && has_child "BrisktunePanel|${widget[$cat]}|1" \
+      && pass "category $cat" || fail "category $cat: frame or widget ${widget[$cat]} not shown"
+    if [ "$cat" = Passwords ]; then
+      has_child "ScrollBar||0" && pass "no scroll bar for Passwords" || fail "scroll bar shown for Passwords"
+    fi
+    shot "0$n-$(tr '[:upper:]' '[:lower:]' <<<"$cat")"
+    n=$((n + 1))
+  done
+
+  # --- The wheel scrolls the widget panel -----------------------------------------------
+  top_of() { grep -F "BrisktunePanel|$1|1|" <<<"$listing" | head -1 | cut -d'|' -f4 | cut -d, -f2; }
+  before=$(top_of "Auto Tuner")
+  probe wheel "$main_title" -120 >/dev/null
+  sleep 0.5
+  listing=$(probe list "$main_title")
+  after=$(top_of "Auto Tuner")
+  [ -n "$before" ] && [ -n "$after" ] && [ "$after" -lt "$before" ] && pass "wheel scrolls ($before -> $after)" \
+    || fail "wheel did not scroll ($before -> $after)"
+  probe wheel "$main_title" 120 >/dev/null
+
+  # --- One page: opening hides the main window, closing brings it back ------------------
+  probe click "$main_title" BrisktunePanel "Performance" >/dev/null || fail "cannot click Performance"
+  if probe wait "Performance Tweaks" 10 >/dev/null; then
+    pass "Performance page opened"
+    probe gone "$main_title" 5 >/dev/null && pass "main window hidden" || fail "main window still shown"
+    shot 07-page
+    probe close "Performance Tweaks" >/dev/null
+    probe wait "$main_title" 10 >/dev/null && pass "main window back after the page closed" || fail "main window not back"
+  else
+    fail "Performance page did not open"
+  fi
+
+  # --- Exit from the menu ends the program ----------------------------------------------
+  # File: Create, Change, Remove Password, Create Restore Point, Exit -> item 104.
+  probe command "$main_title" 104 >/dev/null || fail "cannot send Exit"
+  wait_exit && pass "Exit ends the program" || fail "program still running after Exit"
+else
+  fail "main window did not appear"
+fi
+
+# --- Second start: the question is not asked again; the close box ends the program ------
+start_app
+if probe wait "$main_title" 20 >/dev/null; then
+  probe wait "Brisktune Pro" 0.5 >/dev/null && fail "question asked again" || pass "question not asked again"
+  probe close "$main_title" >/dev/null
+  wait_exit && pass "close box ends the program" || fail "program still running after close"
+else
+  fail "main window did not appear on the second start"
+fi
+
+echo "screenshots: $shots"
+if [ "$failures" -gt 0 ]; then
+  echo "gui_smoke: $failures failure(s)"
+  exit 1
+fi
+echo "gui_smoke: all passed"
