@@ -296,13 +296,13 @@ Status SimFiles::Find(std::string_view pattern, std::vector<FileEntry>* out) {
   if (p->parts.empty() || p->trailingSlash) return kFileNotFound;
   auto folder = impl_->Parent(*p, &err);
   if (!folder) return err;
-  const std::string& spec = p->parts.back();
+  const std::string& mask = p->parts.back();
   std::vector<FileEntry> found;
   auto add = [&](const Node& n) { found.push_back({n.name, n.Attributes(), n.Size()}); };
-  if (HasWildcard(spec)) {
+  if (HasWildcard(mask)) {
     for (const auto& [key, child] : folder->node->children)
-      if (MatchFileSpec(child->name, spec)) add(*child);
-  } else if (auto it = folder->node->children.find(FoldCase(spec)); it != folder->node->children.end()) {
+      if (MatchFileSpec(child->name, mask)) add(*child);
+  } else if (auto it = folder->node->children.find(FoldCase(mask)); it != folder->node->children.end()) {
     add(*it->second);
   }
   if (found.empty()) return kFileNotFound;
