@@ -53,7 +53,7 @@ TEST(Common, ScaleFactors) {
     EXPECT_DOUBLE_EQ(s.v, c.v);
     EXPECT_EQ(at96, c.at96);
   }
-  EXPECT_NEAR(ScaleFactors{true, 1.25, 1024.0 / 768}.Font(), 1.2917, 1e-4);
+  EXPECT_NEAR((ScaleFactors{true, 1.25, 1024.0 / 768}.Font()), 1.2917, 1e-4);
 }
 
 struct Fixture : ::testing::Test {

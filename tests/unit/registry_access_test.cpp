@@ -134,6 +134,7 @@ TEST(RegistryAccess, CreateAndDeleteActInTheRunsView) {
   EXPECT_FALSE(reg.KeyExists(std::string(kFull64) + "\\Sub"));
   EXPECT_TRUE(reg.KeyExists(std::string(kFull32) + "\\Sub"));
   // A key with subkeys stays.
+  ra.CreateRegKey(Hive::LocalMachine, std::string(kKey) + "\\Other");
   ra.DeleteRegKey(Hive::LocalMachine, kKey);
   EXPECT_TRUE(reg.KeyExists(kFull64));
   EXPECT_EQ(reg.OpenHandles(), 0u);
@@ -152,7 +153,8 @@ TEST(RegistryAccess, DeleteValueAndEnumerations) {
   EXPECT_EQ(values[0].name, "one");
   EXPECT_EQ(values[0].data, (std::vector<std::uint8_t>{'1', 0}));  // ANSI, with its NUL
   EXPECT_EQ(values[1].type, kRegDword);
-  EXPECT_EQ(ra.EnumRegSubKeys(Hive::LocalMachine, kKey), (std::vector<std::string>{"B", "A"}));
+  // Subkeys come in the registry's sorted order, values in the order they were made.
+  EXPECT_EQ(ra.EnumRegSubKeys(Hive::LocalMachine, kKey), (std::vector<std::string>{"A", "B"}));
   ra.DeleteRegValue(Hive::LocalMachine, kKey, "ONE");
   EXPECT_FALSE(reg.GetValuePath(kFull64, "one").has_value());
   ra.DeleteRegValue(Hive::LocalMachine, kKey, "missing");  // changes nothing, reports nothing
