@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ libgtest-dev googletest nlohmann-json3-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   clang libclang-rt-14-dev
-  wine wine64 wine32:i386 fonts-wine xvfb xauth
+  wine wine64 wine32:i386 fonts-wine xvfb xauth x11-utils imagemagick tango-icon-theme
 )
 
 missing=()

@@ -29,6 +29,12 @@ stage "host build" host_build
 stage "host tests" host_tests
 stage "windows build (i686)" cross_build build/win32 cmake/mingw-i686.cmake
 stage "windows build (x86_64)" cross_build build/win64 cmake/mingw-x86_64.cmake
+if [ -f scripts/sanitize.sh ]; then
+  stage "sanitizers (address, undefined, leaks)" bash scripts/sanitize.sh
+fi
+if [ -f scripts/fuzz.sh ]; then
+  stage "fuzzers" bash scripts/fuzz.sh 30
+fi
 if [ -f scripts/wine-tests.sh ]; then
   stage "windows tests under wine" bash scripts/wine-tests.sh build/win32 build/win64
 fi
