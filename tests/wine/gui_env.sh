@@ -38,7 +38,7 @@ gui_env_seed_registry() {
 
 gui_env_prefix() {
   local reg=$1
-  if [ -f "$WINEPREFIX/.gui-ready" ]; then return 0; fi
+  if [ -f "$WINEPREFIX/.gui-ready" ]; then gui_env_fonts; return 0; fi
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wine wineboot --init >/dev/null 2>&1
@@ -59,5 +59,17 @@ gui_env_prefix() {
     wine regedit /s "$(winepath -w "$GUI_WINE_DIR/seed.reg")" >/dev/null 2>&1
   fi
   wineserver -w
+  gui_env_fonts
   touch "$WINEPREFIX/.gui-ready"
+}
+
+# Wine draws the title-bar buttons with Marlett; without it in the prefix's Fonts folder
+# they show as the letters 0, 1 and r.
+gui_env_fonts() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" f
+  mkdir -p "$fonts"
+  for f in /usr/share/wine/fonts/marlett.ttf; do
+    [ -f "$f" ] && [ ! -f "$fonts/$(basename "$f")" ] && cp "$f" "$fonts/"
+  done
+  return 0
 }

@@ -1285,7 +1285,9 @@ void PaintPanel(ControlWindow& cw, HWND hwnd) {
         SetStretchBltMode(dc, HALFTONE);
         StretchBlt(dc, 0, 0, w, h, mem, 0, 0, cw.imageSize.cx, cw.imageSize.cy, SRCCOPY);
       } else {
-        BitBlt(dc, 0, 0, std::min<int>(w, cw.imageSize.cx), std::min<int>(h, cw.imageSize.cy), mem, 0, 0, SRCCOPY);
+        // The picture's corner colour is its background: the window's own shows through.
+        int bw = std::min<int>(w, cw.imageSize.cx), bh = std::min<int>(h, cw.imageSize.cy);
+        GdiTransparentBlt(dc, 0, 0, bw, bh, mem, 0, 0, bw, bh, GetPixel(mem, 0, 0));
       }
       SelectObject(mem, old);
       DeleteDC(mem);
