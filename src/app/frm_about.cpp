@@ -28,7 +28,7 @@ FrmAbout::FrmAbout(AppContext& app) : Form(app, "frmAbout", "About") {
   const char* notices[3] = {
       "Copyright (C) Holmcraft Software. All rights reserved.",
       "This program changes system settings. Make a restore point before changing anything you are not sure of.",
-      "The list, progress-bar and link controls come from the Holmcraft Software control library.",
+      "The list, progress-bar and link controls are the Windows common controls.",
   };
   for (int i = 0; i < 3; ++i) {
     Control& n = Add(ControlKind::Label, "lblDisclaimer", i);
@@ -37,7 +37,7 @@ FrmAbout::FrmAbout(AppContext& app) : Form(app, "frmAbout", "About") {
     n.left = 240, n.top = 1620 + i * 540, n.width = 5775, n.height = 495;
   }
   Control& supplier = Add(ControlKind::HyperLink, "HyperLink1");
-  supplier.caption = "Holmcraft Software control library";
+  supplier.caption = "Windows common controls";
   supplier.target = kControlsSupplierSite;
   supplier.left = 240, supplier.top = 3300, supplier.width = 3015, supplier.height = 255;
   supplier.events["Click"] = [this] { App().machine.shell.Open(kControlsSupplierSite, "", "", WindowStyle::Normal); };

@@ -3,7 +3,7 @@
 
 namespace bt {
 
-inline constexpr const char* kControlsSupplierSite = "https://www.holmcraft-software.example/controls";
+inline constexpr const char* kControlsSupplierSite = "https://learn.microsoft.com/windows/win32/controls/common-controls-intro";
 
 // Names the program and its version; closing it brings the main window back.
 class FrmAbout : public Form {

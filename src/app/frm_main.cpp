@@ -150,6 +150,7 @@ void FrmMain::Build() {
     Control& lbl = Add(ControlKind::Label, "Label3", i);
     lbl.container = "Frame1";
     lbl.caption = kCategoryCaptions[i];
+    lbl.alignment = 2;
     lbl.left = 240 + i * 1470, lbl.top = 1000, lbl.width = 1470, lbl.height = 255;
   }
 
@@ -184,6 +185,7 @@ void FrmMain::Build() {
     Control& lbl = Add(ControlKind::Label, kLabelFamilies[w.category], w.index);
     lbl.container = kInnerPanels[w.category];
     lbl.caption = w.caption;
+    lbl.alignment = 2;
     lbl.left = cellLeft + 60, lbl.top = rowTop + 780, lbl.width = kCellWidth - 120, lbl.height = 435;
   }
   Control& scroll = Add(ControlKind::ScrollBar, "VScroll1");
