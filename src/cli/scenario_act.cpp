@@ -90,6 +90,7 @@ void ScenarioRun::CmdStart(Args& a) {
 void ScenarioRun::CmdOpen(Args& a) {
   std::string caption = a.Text("widget caption");
   a.End();
+  if (caption.empty()) Stop("missing widget caption");
   Form* main = App().forms.Loaded("frmmain");
   if (main == nullptr) Stop("cannot open " + QuoteWord(caption) + ": the main window is not loaded");
   if (!main->visible) Stop("cannot open " + QuoteWord(caption) + ": the main window is hidden");

@@ -127,6 +127,7 @@ ControlRef ParseControlRef(const Word& w) {
   ControlRef r;
   r.written = w.quoted ? QuoteWord(w.text) : w.text;
   if (w.quoted) {
+    if (w.text.empty()) Stop("an empty caption names no control");
     r.kind = ControlRef::Kind::Caption;
     r.name = w.text;
     return r;

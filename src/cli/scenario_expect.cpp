@@ -1,5 +1,6 @@
 // Expectations: each compares what the program did with what the scenario says, and
 // reports "expected ..., found ..." without stopping the file.
+#include <cstdint>
 #include <cstdio>
 
 #include "cli/scenario_run.h"

@@ -17,6 +17,36 @@ std::filesystem::path PathFromUtf8(std::string_view s) {
   return std::filesystem::path(std::u8string(s.begin(), s.end()));
 }
 
+bool AnswerFits(MsgButtons buttons, MsgResult r) {
+  switch (buttons) {
+    case MsgButtons::Ok: return r == MsgResult::Ok;
+    case MsgButtons::OkCancel: return r == MsgResult::Ok || r == MsgResult::Cancel;
+    case MsgButtons::YesNo: return r == MsgResult::Yes || r == MsgResult::No;
+    case MsgButtons::YesNoCancel: return r != MsgResult::Ok;
+  }
+  return false;
+}
+
+std::string ButtonChoices(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok: return "OK";
+    case MsgButtons::OkCancel: return "OK or Cancel";
+    case MsgButtons::YesNo: return "Yes or No";
+    case MsgButtons::YesNoCancel: return "Yes, No or Cancel";
+  }
+  return "?";
+}
+
+std::string AnswerName(MsgResult r) {
+  switch (r) {
+    case MsgResult::Ok: return "OK";
+    case MsgResult::Cancel: return "Cancel";
+    case MsgResult::Yes: return "Yes";
+    case MsgResult::No: return "No";
+  }
+  return "?";
+}
+
 struct CommandEntry {
   std::string_view name;
   void (ScenarioRun::*handler)(Args&);
@@ -126,6 +156,13 @@ void ScenarioRun::CheckQueues() {
   while (answerLines_.size() > h.answers.size()) answerLines_.pop_front();
   while (inputAnswerLines_.size() > h.inputAnswers.size()) inputAnswerLines_.pop_front();
   while (fileAnswerLines_.size() > h.fileAnswers.size()) fileAnswerLines_.pop_front();
+  // An answer the dialog has no button for is a mistake in the scenario.
+  for (; dialogsChecked_ < h.dialogs.size(); ++dialogsChecked_) {
+    const DialogRecord& d = h.dialogs[dialogsChecked_];
+    if (!AnswerFits(d.request.buttons, d.result))
+      Expected(ButtonChoices(d.request.buttons) + " for the dialog " + QuoteWord(d.request.text),
+               "the answer " + AnswerName(d.result));
+  }
   for (; unansweredSeen_ < h.unanswered.size(); ++unansweredSeen_) {
     const MessageRequest& r = h.unanswered[unansweredSeen_];
     Expected("an answer queued for the dialog " + IconName(r.icon) + " " + ButtonsName(r.buttons) + " " +
@@ -361,8 +398,11 @@ std::vector<std::filesystem::path> DefaultMachineFolders(std::string_view argv0)
   std::vector<fs::path> out;
   std::error_code ec;
   fs::path exe;
+#ifdef __linux__
   // Linux names the running program exactly; elsewhere argv[0] serves.
-  if (fs::exists("/proc/self/exe", ec)) exe = fs::read_symlink("/proc/self/exe", ec);
+  exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe.clear();
+#endif
   if (exe.empty() && !argv0.empty()) exe = fs::absolute(PathFromUtf8(argv0), ec);
   if (!exe.empty()) {
     fs::path dir = exe.parent_path();

@@ -137,7 +137,7 @@ class ScenarioRun {
   // How far the expectations have read the logs.
   std::size_t dialogsTaken_ = 0, inputsTaken_ = 0, fileDialogsTaken_ = 0;
   std::size_t commandsTaken_ = 0, opensTaken_ = 0;
-  std::size_t unansweredSeen_ = 0;
+  std::size_t unansweredSeen_ = 0, dialogsChecked_ = 0;
   // The lines that queued the answers still waiting, oldest first.
   std::deque<int> answerLines_, inputAnswerLines_, fileAnswerLines_;
 

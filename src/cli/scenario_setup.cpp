@@ -1,5 +1,6 @@
 // Setting up the simulated machine.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "cli/scenario_run.h"
@@ -14,7 +15,11 @@ constexpr const char* kServicesKey = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControl
 
 std::string RegStatusText(Status s) { return "status " + std::to_string(s); }
 
-std::uint64_t MiB(double mb) { return static_cast<std::uint64_t>(std::llround(mb * 1048576.0)); }
+// Up to a million GiB: beyond any machine, and far inside 64 bits.
+std::uint64_t MiB(double mb) {
+  if (mb < 0 || mb > 1e9) Stop("memory sizes are from 0 to 1000000000 MB");
+  return static_cast<std::uint64_t>(std::llround(mb * 1048576.0));
+}
 
 char DriveLetter(const Word& w) {
   std::string_view t = w.text;

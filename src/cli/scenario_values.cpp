@@ -55,6 +55,16 @@ std::string Hex(const std::vector<std::uint8_t>& bytes, bool spaced) {
   return out;
 }
 
+// "head rest", or "head" alone when rest is empty. Appending (not operator+ on a
+// literal) also keeps GCC 12's false -Wrestrict quiet.
+std::string Join(std::string head, const std::string& rest) {
+  if (!rest.empty()) {
+    head += ' ';
+    head += rest;
+  }
+  return head;
+}
+
 std::vector<std::uint8_t> DwordBytes(std::uint32_t v) {
   return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
           static_cast<std::uint8_t>(v >> 24)};
@@ -127,20 +137,18 @@ std::string FormatRegValue(const RegValue& v) {
     }
     case kRegMultiSz: {
       auto items = FromRegMultiSz(v.data);
-      if (ToRegMultiSz(items) == v.data) return items.empty() ? "multi_sz" : "multi_sz " + QuoteList(items);
+      if (ToRegMultiSz(items) == v.data) return Join("multi_sz", QuoteList(items));
       break;
     }
     case kRegBinary:
-      return v.data.empty() ? "binary" : "binary " + Hex(v.data, true);
+      return Join("binary", Hex(v.data, true));
     case kRegNone:
       if (v.data.empty()) return "none";
       break;
     default:
       break;
   }
-  std::string out = "raw " + std::to_string(v.type);
-  if (!v.data.empty()) out += " " + Hex(v.data, false);
-  return out;
+  return Join(Join("raw", std::to_string(v.type)), Hex(v.data, false));
 }
 
 WmiValue ParseWmiData(Args& args) {

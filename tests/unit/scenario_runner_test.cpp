@@ -154,6 +154,8 @@ TEST(ScenarioRunner, AnswersAreHandedOutAndChecked) {
                 "expect dialog information ok \"Brisktune Pro\" \"Done.\"\n"),
             (Lines{"t.scn:7: expected dialog information ok \"Brisktune Pro\" \"Done.\", found no further dialog",
                    "t.scn:4: expected a dialog to take this answer, found none"}));
+  EXPECT_EQ(RunText(base + "answer OK\nopen \"Asker\"\n"),
+            Lines{"t.scn:4: expected Yes or No for the dialog \"Sure?\", found the answer OK"});
   EXPECT_EQ(RunText(base + "open \"Asker\"\nexpect no-dialog\n"),
             (Lines{"t.scn:3: expected an answer queued for the dialog question yesno \"Brisktune Pro\" \"Sure?\", "
                    "found none (queue `answer ...` before the action)",
