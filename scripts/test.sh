@@ -38,6 +38,7 @@ fi
 if [ -f scripts/wine-tests.sh ]; then
   stage "windows tests under wine" bash scripts/wine-tests.sh build/win32 build/win64
 fi
+stage "GUI smoke test under wine" bash tests/wine/gui_smoke.sh build/win32
 
 echo
 [ ${#failures[@]} -eq 0 ] || printf 'failed: %s\n' "${failures[@]}"
