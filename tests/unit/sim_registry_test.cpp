@@ -203,7 +203,7 @@ TEST(SimRegistry, HiveHandlesAreAlwaysUsableAndOthersMustBeOpen) {
 }
 
 TEST(SimRegistry, BadPathsAndMissingKeysAndValues) {
-  SimRegistry reg(false);
+  SimRegistry reg(true);
   ASSERT_EQ(reg.CreateKeyPath("HKCU\\A\\B"), kOk);
   RawKey h = 0xDEAD;
   EXPECT_EQ(reg.OpenKey(kHkcu, "A\\Missing", kKeyRead, &h), kFileNotFound);
@@ -213,6 +213,9 @@ TEST(SimRegistry, BadPathsAndMissingKeysAndValues) {
   EXPECT_EQ(h, RawKey{0xDEAD});
   EXPECT_EQ(reg.OpenKey(kHkcu, "A\\", kKeyRead, &h), kOk);
   (void)reg.CloseKey(h);
+  SimRegistry x86(false);  // one view: the flags mean nothing
+  ASSERT_EQ(x86.OpenKey(kHkcu, "", 0x301, &h), kOk);
+  (void)x86.CloseKey(h);
   RegValue v{kRegBinary, {9}};
   EXPECT_EQ(reg.QueryValue(kHkcu, "nothing", &v), kFileNotFound);
   EXPECT_EQ(v, (RegValue{kRegBinary, {9}}));  // a failed call leaves its output alone

@@ -276,11 +276,12 @@ SimRegistry::~SimRegistry() = default;
 
 namespace {
 bool View32(std::uint32_t sam) { return (sam & kKeyWow64_64Key) == 0; }
-bool BadView(std::uint32_t sam) { return (sam & kKeyViewMask) == kKeyViewMask; }
+// Both views at once is a contradiction a 64-bit registry refuses; a 32-bit one ignores both.
+bool BothViews(std::uint32_t sam) { return (sam & kKeyViewMask) == kKeyViewMask; }
 }  // namespace
 
 Status SimRegistry::OpenKey(RawKey parent, std::string_view subKey, std::uint32_t sam, RawKey* out) {
-  if (out == nullptr || BadView(sam)) return kInvalidParameter;
+  if (out == nullptr || (host64_ && BothViews(sam))) return kInvalidParameter;
   Node* from = nullptr;
   std::uint32_t access = 0;
   if (Status s = impl_->Resolve(parent, &from, &access); s != kOk) return s;
@@ -294,7 +295,7 @@ Status SimRegistry::OpenKey(RawKey parent, std::string_view subKey, std::uint32_
 }
 
 Status SimRegistry::CreateKey(RawKey parent, std::string_view subKey, std::uint32_t sam, RawKey* out) {
-  if (out == nullptr || BadView(sam)) return kInvalidParameter;
+  if (out == nullptr || (host64_ && BothViews(sam))) return kInvalidParameter;
   Node* from = nullptr;
   std::uint32_t access = 0;
   if (Status s = impl_->Resolve(parent, &from, &access); s != kOk) return s;
@@ -343,7 +344,7 @@ Status SimRegistry::DeleteValue(RawKey key, std::string_view name) {
 }
 
 Status SimRegistry::DeleteKey(RawKey parent, std::string_view subKey, std::uint32_t viewSam) {
-  if (BadView(viewSam)) return kInvalidParameter;
+  if (host64_ && BothViews(viewSam)) return kInvalidParameter;
   Node* from = nullptr;
   std::uint32_t access = 0;
   if (Status s = impl_->Resolve(parent, &from, &access); s != kOk) return s;
