@@ -41,6 +41,15 @@ bool HasUnpairedSurrogate(std::u16string_view w) {
   return false;
 }
 
+// Lower case of an ANSI (Windows-1252) byte: the reference for comparing names that
+// the program stores in the code page.
+unsigned char AnsiLower(unsigned char b) {
+  if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) return static_cast<unsigned char>(b + 32);
+  if (b == 0x8A || b == 0x8C || b == 0x8E) return static_cast<unsigned char>(b + 0x10);
+  if (b == 0x9F) return 0xFF;
+  return b;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,6 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(bt::IEquals(upper, bytes));
     FUZZ_CHECK(bt::IStartsWith(bytes, upper.substr(0, upper.size() / 2)) ||
                !ValidUtf8(upper.substr(0, upper.size() / 2)));
+  }
+
+  // Names in the code page compare as the code page's own case rules say, both ways.
+  std::string lowered(bytes);
+  for (char& c : lowered) c = static_cast<char>(AnsiLower(static_cast<unsigned char>(c)));
+  FUZZ_CHECK(bt::IEquals(fromAnsi, bt::AnsiToUtf8(lowered)));
+  if (size >= 2) {
+    std::string_view a = bytes.substr(0, size / 2), b = bytes.substr(size / 2, size / 2);
+    std::string la(a), lb(b);
+    for (char& c : la) c = static_cast<char>(AnsiLower(static_cast<unsigned char>(c)));
+    for (char& c : lb) c = static_cast<char>(AnsiLower(static_cast<unsigned char>(c)));
+    FUZZ_CHECK(bt::IEquals(bt::AnsiToUtf8(a), bt::AnsiToUtf8(b)) == (la == lb));
   }
 
   std::string trimmed = bt::Trim(bytes);

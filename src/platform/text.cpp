@@ -82,7 +82,12 @@ char32_t FoldChar(char32_t c) {
   if (c >= 0x391 && c <= 0x3AB) return c + 32;   // Greek
   if (c >= 0x410 && c <= 0x42F) return c + 32;   // Cyrillic
   if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (c >= 0x100 && c <= 0x17F && (c % 2) == 0 && c != 0x130 && c != 0x138) return c + 1;
+  // Latin Extended-A pairs upper and lower case even/odd, except in 0x139-0x148 and
+  // 0x179-0x17E where the pairs start on odd codes; 0x178 is the capital of 0xFF.
+  if (c >= 0x100 && c <= 0x137 && (c % 2) == 0 && c != 0x130) return c + 1;
+  if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && (c % 2) == 1) return c + 1;
+  if (c >= 0x14A && c <= 0x177 && (c % 2) == 0) return c + 1;
+  if (c == 0x178) return 0xFF;
   return c;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/registry_access.h"
 #include "platform/sim/sim_machine.h"
+#include "platform/text.h"
 
 namespace bt {
 namespace {
@@ -44,6 +45,32 @@ TEST(FuzzRegressions, MachineJsonWithHugeNumberIsRefused) {
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->file, "machine.json");
     EXPECT_FALSE(err->reason.empty());
+  }
+}
+
+// Latin Extended-A folded every even code to the next one, so different letters
+// matched as one name (and the sim could find or delete the wrong key or file) while
+// the code page's own pairs Z/z with caron and Y/y with diaeresis did not match.
+TEST(FuzzRegressions, NamesCompareByRealCasePairs) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"\xC5\xBD", "\xC5\xBE", true},   // Z and z with caron (ANSI 0x8E, 0x9E)
+      {"\xC5\xB8", "\xC3\xBF", true},   // Y and y with diaeresis (ANSI 0x9F, 0xFF)
+      {"\xC5\xA0", "\xC5\xA1", true},   // S and s with caron
+      {"\xC4\xB9", "\xC4\xBA", true},   // L and l with acute
+      {"\xC5\x81", "\xC5\x82", true},   // L and l with stroke
+      {"\xC5\xB8", "\xC5\xB9", false},  // Y with diaeresis is not Z with acute
+      {"\xC4\xBA", "\xC4\xBB", false},  // l with acute is not L with cedilla
+      {"\xC5\xBE", "\xC5\xBF", false},  // z with caron is not the long s
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(IEquals(c.a, c.b), c.same);
+    EXPECT_EQ(IEquals(c.b, c.a), c.same);
   }
 }
 
