@@ -1,6 +1,7 @@
 #include "backend.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,11 @@ RegValue Dword(std::uint32_t v) {
 }
 
 RegValue Sz(std::string_view text) { return RegValue{kRegSz, ToRegSz(text)}; }
+
+bool RunWineTodos() {
+  const char* v = std::getenv("BT_WINE_TODO");
+  return v != nullptr && std::string_view(v) == "run";
+}
 
 Status DeleteTree(Registry& reg, RawKey parent, std::string_view path, std::uint32_t viewSam) {
   RegKey key;

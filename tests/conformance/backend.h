@@ -23,10 +23,15 @@ inline constexpr bool kWin32Backend = false;
 // True inside Wine (ntdll exports wine_get_version); false on Windows and in the sim.
 bool RunningOnWine();
 
+// True when BT_WINE_TODO=run asks the marked cases to run anyway (to see whether a
+// newer Wine does them).
+bool RunWineTodos();
+
 // A case Wine does not carry out as Windows does: skipped there, with the reason.
-#define WINE_TODO(reason)                                                          \
-  do {                                                                             \
-    if (::bt::conformance::RunningOnWine()) GTEST_SKIP() << "Wine: " << (reason);  \
+#define WINE_TODO(reason)                                                                     \
+  do {                                                                                        \
+    if (::bt::conformance::RunningOnWine() && !::bt::conformance::RunWineTodos())             \
+      GTEST_SKIP() << "Wine: " << (reason);                                                   \
   } while (0)
 
 class Backend {

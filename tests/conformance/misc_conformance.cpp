@@ -39,9 +39,16 @@ TEST(SystemFacts, SystemColours) {
 }
 
 TEST(Firewall, AddedApplicationIsListedUntilRemoved) {
-  WINE_TODO("firewall objects exist, but enumeration is missing and Add/Remove do nothing");
   Backend b;
   Firewall& fw = b.machine().firewall;
+  if (RunningOnWine()) {
+    // The manager, policy, profile and list objects are all there; the list cannot be
+    // read, and says so rather than passing for an empty one.
+    std::vector<FirewallApp> apps{FirewallApp{"untouched", "", true}};
+    EXPECT_EQ(fw.List(&apps), static_cast<HResult>(0x80004001));  // E_NOTIMPL
+    EXPECT_EQ(apps.size(), 1u);
+  }
+  WINE_TODO("firewall objects exist, but enumeration is missing and Add/Remove do nothing");
   const std::string path = b.scratchFolder + "\\fw-app.exe";
   ASSERT_EQ(b.machine().files.WriteFile(path, "MZ"), kOk);
   ASSERT_EQ(fw.Add(FirewallApp{"Brisktune conformance", path, true}), kS_OK);

@@ -91,6 +91,14 @@ TEST(RegistryViews, CurrentUserSoftwareIsShared) {
   EXPECT_EQ(FromRegSz(v.data), "yes");
 }
 
+// "abc" without its terminator, followed in memory by a NUL character beyond the data:
+// the registry must not take that one in.
+RegValue TextWithoutNul() {
+  RegValue v{kRegSz, {'a', 0, 'b', 0, 'c', 0, 0, 0}};
+  v.data.resize(6);  // the capacity, and the two NUL bytes in it, stay
+  return v;
+}
+
 // Values come back exactly as stored: type and every byte, terminators included.
 TEST(RegistryValues, RoundTripExactBytes) {
   Backend b;
@@ -103,7 +111,7 @@ TEST(RegistryValues, RoundTripExactBytes) {
   } cases[] = {
       {"text", Sz("abc")},
       {"empty text", Sz("")},
-      {"text without NUL", RegValue{kRegSz, {'a', 0, 'b', 0, 'c', 0}}},
+      {"text without NUL", TextWithoutNul()},
       {"expand", RegValue{kRegExpandSz, ToRegSz("%windir%\\x")}},
       {"multi", RegValue{kRegMultiSz, ToRegMultiSz({"one", "two"})}},
       {"number", Dword(0xDEADBEEF)},

@@ -102,7 +102,8 @@ TEST(Shell, SpecialFolders) {
   auto w = shell.SpecialFolder(0x24);
   ASSERT_TRUE(w);
   EXPECT_TRUE(IEquals(*w, windows)) << *w << " vs " << windows;
-  EXPECT_FALSE(shell.SpecialFolder(0x01)) << "CSIDL_INTERNET has no path";
+  for (int csidl : {0x01, 0x03, 0x04})  // Internet, Control Panel, Printers
+    EXPECT_EQ(shell.SpecialFolder(csidl), std::nullopt) << "a virtual folder has no path: " << csidl;
 }
 
 TEST(Shell, NoWindowHasAnUnlikelyTitle) {

@@ -21,27 +21,29 @@ std::string WindowTitle(HWND w) {
   return Utf16ToUtf8(std::u16string(buf, buf + n));
 }
 
+struct DialogSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK MatchOwnDialog(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<DialogSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (pid == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The first dialog box of this process, waited for up to five seconds.
 HWND WaitForOwnDialog() {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } s{GetCurrentProcessId(), nullptr};
+  DialogSearch s{GetCurrentProcessId(), nullptr};
   for (int i = 0; i < 200 && !s.found; ++i) {
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(p);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(w, &pid);
-          wchar_t cls[16] = {};
-          GetClassNameW(w, cls, 16);
-          if (pid == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) {
-            s->found = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    EnumWindows(MatchOwnDialog, reinterpret_cast<LPARAM>(&s));
     if (!s.found) Sleep(25);
   }
   return s.found;
@@ -62,7 +64,11 @@ TEST(Win32Shell, RestartDialogIsShownAndAnswered) {
   answer.join();
   ASSERT_NE(dialog.load(), 0u) << "no dialog appeared";
   EXPECT_EQ(foundByTitle.load(), dialog.load());
-  EXPECT_EQ(r, IDNO);
+  if (RunningOnWine()) {
+    EXPECT_EQ(r, 0) << "Wine's RestartDialog answers 0 whatever the button";
+  } else {
+    EXPECT_EQ(r, IDNO);
+  }
 }
 
 TEST(Win32Shell, OpenRunsWithParameters) {

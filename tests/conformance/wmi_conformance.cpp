@@ -164,7 +164,7 @@ TEST(Wmi, RegistryProviderReadsDeletesAndListsKeys) {
 }
 
 TEST(Wmi, RegistryProviderWritesBinaryData) {
-  WINE_TODO("StdRegProv.SetBinaryValue is not implemented (0x8004102E)");
+  WINE_TODO("StdRegProv has no SetBinaryValue method");
   Backend b;
   auto c = Connect(b, kRegProv);
   ASSERT_TRUE(c);

@@ -62,8 +62,12 @@ std::optional<Rgb> Win32Facts::SystemColor(int index) {
 
 bool Win32Sound::PlayAsync(std::string_view path) {
   if (HasNul(path)) return false;
-  // SND_NODEFAULT: a missing file plays nothing rather than the default beep.
-  return sndPlaySoundW(Wide(path).c_str(), SND_ASYNC | SND_NODEFAULT) != FALSE;
+  std::wstring wpath = Wide(path);
+  // An asynchronous play may accept a file it will never find; look first. SND_NODEFAULT:
+  // a file that cannot be played gives no default beep either.
+  DWORD attrs = GetFileAttributesW(wpath.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  return sndPlaySoundW(wpath.c_str(), SND_ASYNC | SND_NODEFAULT) != FALSE;
 }
 
 Win32Help::~Win32Help() {

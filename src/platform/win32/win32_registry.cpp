@@ -64,8 +64,17 @@ Status Win32Registry::QueryValue(RawKey key, std::string_view name, RegValue* ou
 
 Status Win32Registry::SetValue(RawKey key, std::string_view name, const RegValue& value) {
   if (HasNul(name)) return kInvalidParameter;
-  return RegSetValueExW(ToHkey(key), Wide(name).c_str(), 0, value.type,
-                        value.data.empty() ? nullptr : value.data.data(),
+  const bool text = value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ;
+  if (!text || value.data.empty())
+    return RegSetValueExW(ToHkey(key), Wide(name).c_str(), 0, value.type,
+                          value.data.empty() ? nullptr : value.data.data(),
+                          static_cast<DWORD>(value.data.size()));
+  // For a text without its NUL the registry looks at the character after the data and,
+  // when that one is NUL, stores it too. Give it a non-NUL one to find, so that exactly
+  // the given bytes are stored and nothing is read beyond them.
+  std::vector<std::uint8_t> padded(value.data);
+  padded.insert(padded.end(), 3, 0xFF);
+  return RegSetValueExW(ToHkey(key), Wide(name).c_str(), 0, value.type, padded.data(),
                         static_cast<DWORD>(value.data.size()));
 }
 

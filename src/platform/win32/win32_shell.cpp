@@ -77,7 +77,8 @@ std::optional<std::string> Win32Shell::SpecialFolder(int csidl) {
   wchar_t buf[MAX_PATH] = {};
   BOOL ok = SHGetPathFromIDListW(pidl, buf);
   CoTaskMemFree(pidl);
-  if (!ok || !buf[0]) return std::nullopt;
+  // Wine names virtual folders "::{CLSID}" where Windows gives no path: neither is one.
+  if (!ok || !buf[0] || (buf[0] == L':' && buf[1] == L':')) return std::nullopt;
   return Narrow(buf);
 }
 

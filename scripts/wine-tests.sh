@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Runs the Windows builds' tests under Wine, in a scratch prefix with a scratch HOME
+# inside the build tree, so that nothing a test does can reach this machine's own files.
+#
+#   scripts/wine-tests.sh [BUILD32 [BUILD64]]      (defaults: build/win32 build/win64)
+#
+# BUILD32 is the i686 build (the shipping one): it runs on a 64-bit prefix, so both
+# registry views are real. BUILD64, when it exists, runs its conformance tests too.
+# Needs: wine, wine64, wine32:i386, xvfb, xauth (see scripts/setup.sh).
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+b32=${1:-$repo/build/win32}
+b64=${2:-$repo/build/win64}
+[ -d "$b32" ] || { echo "wine-tests: no build folder $b32" >&2; exit 2; }
+b32=$(cd "$b32" && pwd)
+if [ -d "$b64" ]; then b64=$(cd "$b64" && pwd); else b64=""; fi
+
+work="$b32/wine"
+export WINEPREFIX="$work/pfx"
+export HOME="$work/home"
+export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts, no menu entries written for the scratch home.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
+unset WINESERVER WINELOADER 2>/dev/null || true
+
+started=$(date +%s)
+xvfb_pid=""
+cleanup() {
+  wineserver -k 2>/dev/null || true   # this prefix's server only
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# A display before the first Wine call: the wineserver keeps the one it started with.
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+      break
+    fi
+  done
+  [ -n "$xvfb_pid" ] || { echo "wine-tests: no free display for Xvfb" >&2; exit 2; }
+fi
+
+dosdevices="$WINEPREFIX/dosdevices"
+if [ ! -f "$work/prefix-ready" ]; then
+  rm -rf "$work"
+  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+  WINEARCH=win64 wineboot --init >/dev/null 2>&1
+  wineserver -w
+  # The user folders are links into HOME; make them folders of the prefix.
+  find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+    rm "$link" && mkdir "$link"
+  done
+  wine winecfg -v vista >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  for view in 64 32; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+      "/reg:$view" >/dev/null 2>&1
+  done
+  wineserver -w
+  touch "$work/prefix-ready"
+fi
+wineserver -p
+
+failures=0
+run() {  # label, then the command
+  local label=$1
+  shift
+  local t0
+  t0=$(date +%s)
+  if "$@"; then
+    echo "wine-tests: $label passed ($(( $(date +%s) - t0 )) s)"
+  else
+    echo "wine-tests: $label FAILED" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# Simulated-machine tests: they name their data by this machine's paths, reached
+# through drive Z: from the repository as the current folder.
+ln -sfn / "$dosdevices/z:"
+cd "$repo"
+run "unit tests (i686)" wine "$b32/tests/bt_unit_tests.exe" --gtest_brief=1
+scenarios=()
+for f in tests/scenarios/*.scn; do [ -e "$f" ] && scenarios+=("$f"); done
+if [ ${#scenarios[@]} -gt 0 ]; then
+  run "scenarios (i686)" wine "$b32/brisktune-cli.exe" scenario "${scenarios[@]}"
+fi
+
+# The real-machine tests touch files, services and the registry: from here on the
+# prefix sees no drive but its own and the build folders.
+rm -f "$dosdevices/z:"
+rm -rf "$XDG_DATA_HOME/Trash"
+ln -sfn "$b32" "$dosdevices/t:"
+cd "$work"
+run "conformance (i686 on a 64-bit prefix)" wine 'T:\tests\bt_conformance_tests.exe' --gtest_brief=1
+# The file sent to the Recycle Bin left its folder; it must be in the scratch Trash.
+if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
+  echo "wine-tests: recycled file found in the scratch home's Trash"
+else
+  echo "wine-tests: recycled file missing from $XDG_DATA_HOME/Trash/files" >&2
+  failures=$((failures + 1))
+fi
+if [ -n "$b64" ] && [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
+  ln -sfn "$b64" "$dosdevices/u:"
+  run "conformance (x86_64)" wine 'U:\tests\bt_conformance_tests.exe' --gtest_brief=1
+  rm -f "$dosdevices/u:"
+fi
+rm -f "$dosdevices/t:"
+
+echo "wine-tests: $failures failed, $(( $(date +%s) - started )) s"
+[ "$failures" -eq 0 ]
