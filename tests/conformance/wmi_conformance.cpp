@@ -51,6 +51,43 @@ TEST(Wmi, ProcessorRowsCarryTypedProperties) {
   EXPECT_FALSE(cpu.Get("NoSuchProperty").has_value());
 }
 
+// uint64 travels through COM as decimal text; the program gets an integer. Date-times
+// stay text for ParseWmiDateTime.
+TEST(Wmi, SixtyFourBitIntegersAndDateTimes) {
+  Backend b;
+  WmiObject os("Win32_OperatingSystem");
+  os.Put("TotalVisibleMemorySize", std::int64_t{24683604});
+  os.Put("InstallDate", std::string("20080601120000.000000+060"));
+  os.Put("Version", std::string("6.0.6002"));
+  b.AddWmiRow("Win32_OperatingSystem", os);
+  WmiObject mem("Win32_PhysicalMemory");
+  mem.Put("Capacity", std::int64_t{8589934592});
+  b.AddWmiRow("Win32_PhysicalMemory", mem);
+
+  auto c = Connect(b, kCimv2);
+  ASSERT_TRUE(c);
+  std::vector<WmiObject> rows;
+  ASSERT_EQ(c->ExecQuery("Select * from Win32_OperatingSystem", &rows), kS_OK);
+  ASSERT_EQ(rows.size(), 1u);
+  auto total = As<std::int64_t>(rows[0], "TotalVisibleMemorySize");
+  ASSERT_TRUE(total);
+  EXPECT_GT(*total, 0);
+  auto installed = As<std::string>(rows[0], "InstallDate");
+  ASSERT_TRUE(installed);
+  auto when = ParseWmiDateTime(*installed);
+  ASSERT_TRUE(when) << *installed;
+  EXPECT_GE(when->year, 1990);
+  auto version = As<std::string>(rows[0], "Version");
+  ASSERT_TRUE(version);
+  EXPECT_NE(version->find('.'), std::string::npos) << *version;
+
+  ASSERT_EQ(c->InstancesOf("Win32_PhysicalMemory", &rows), kS_OK);
+  ASSERT_GE(rows.size(), 1u);
+  auto capacity = As<std::int64_t>(rows[0], "Capacity");
+  ASSERT_TRUE(capacity);
+  EXPECT_GT(*capacity, 0);
+}
+
 TEST(Wmi, ServiceRowsFollowTheManager) {
   Backend b;
   const std::string name = b.InstallTestService();
