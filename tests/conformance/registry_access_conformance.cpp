@@ -40,8 +40,11 @@ TEST(RegistryAccessConformance, ReadsThroughTheProgramsBuffers) {
   };
   RegKey key;
   ASSERT_EQ(OpenKey(reg, ToRaw(Hive::CurrentUser), b.scratchKeyPath, kKeySetValue, &key), kOk);
-  for (const auto& c : cases)
-    if (c.stored) ASSERT_EQ(reg.SetValue(key.get(), c.name, *c.stored), kOk) << c.name;
+  for (const auto& c : cases) {
+    if (c.stored) {
+      ASSERT_EQ(reg.SetValue(key.get(), c.name, *c.stored), kOk) << c.name;
+    }
+  }
   key.Reset();
 
   RegistryView view = RegistryView::For(b.host64());

@@ -47,7 +47,9 @@ TEST(RegistryAccess, ReadsThroughTheProgramsBuffers) {
     SCOPED_TRACE(c.label);
     sim::SimRegistry reg(false);
     ASSERT_EQ(reg.CreateKeyPath(kFull64), kOk);
-    if (c.stored) ASSERT_EQ(reg.SetValuePath(kFull64, "v", *c.stored), kOk);
+    if (c.stored) {
+      ASSERT_EQ(reg.SetValuePath(kFull64, "v", *c.stored), kOk);
+    }
     RegistryView view = RegistryView::For(false);
     RegistryAccess ra(reg, view);
     EXPECT_EQ(ra.ReadRegDword(Hive::LocalMachine, kKey, "v"), c.dword);

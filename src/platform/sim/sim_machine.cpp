@@ -33,9 +33,14 @@ Machine SimMachine::machine() {
 }
 
 std::string ImageError::ToString() const {
-  std::string where = file;
-  if (line > 0) where += ":" + std::to_string(line);
-  return where.empty() ? reason : where + ": " + reason;
+  std::string out = file;
+  if (line > 0) {
+    out += ':';
+    out += std::to_string(line);
+  }
+  if (!out.empty()) out += ": ";
+  out += reason;
+  return out;
 }
 
 namespace {
