@@ -16,7 +16,6 @@ namespace {
 using Opens = MainWidget::Opens;
 
 constexpr const char* kCategoryCaptions[4] = {"Tweaks", "Maintenance", "Security", "Passwords"};
-constexpr const char* kImageFamilies[4] = {"Image4", "Image5", "Image6", "Image7"};
 constexpr const char* kLabelFamilies[4] = {"Label4", "Label5", "Label6", "Label7"};
 
 // Panel geometry, twips.
