@@ -63,7 +63,16 @@ ScenarioRun::~ScenarioRun() {
 }
 
 void ScenarioRun::Fail(const std::string& message) {
-  failures_.push_back(label_ + ":" + std::to_string(line_) + ": " + message);
+  failures_.push_back({line_, label_ + ":" + std::to_string(line_) + ": " + message});
+}
+
+std::vector<std::string> ScenarioRun::Failures() const {
+  // In the order of the lines, so the report reads along with the file.
+  auto sorted = failures_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (auto& f : sorted) out.push_back(std::move(f.second));
+  return out;
 }
 
 void ScenarioRun::Expected(const std::string& expected, const std::string& found) {
@@ -100,6 +109,7 @@ bool ScenarioRun::Execute(const ScenarioLine& line) {
   } catch (...) {
     // The queues are the runner's own; nothing here can throw in practice.
   }
+  if (!goOn) stopped_ = true;
   return goOn;
 }
 
@@ -147,7 +157,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       return;
     }
   }
-  Stop("unknown command " + QuoteWord(cmd.text));
+  Stop("unknown command " + QuoteWord(cmd.text) + (cmd.quoted ? " (a command is not quoted)" : ""));
 }
 
 void ScenarioRun::CheckQueues() {
@@ -179,7 +189,8 @@ void ScenarioRun::Finish() {
     }
     return;
   }
-  const HeadlessUi& h = ui_.headless;
+  // A file that stopped early leaves its later answers unused: no news.
+  if (stopped_) return;
   auto leftOver = [&](std::deque<int>& lines, const std::string& what) {
     for (int l : lines) {
       line_ = l;
@@ -187,7 +198,6 @@ void ScenarioRun::Finish() {
     }
     lines.clear();
   };
-  (void)h;
   leftOver(answerLines_, "a dialog");
   leftOver(inputAnswerLines_, "an input box");
   leftOver(fileAnswerLines_, "a file-open dialog");

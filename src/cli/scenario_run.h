@@ -59,7 +59,7 @@ class ScenarioRun {
   // The checks at the end of the file (answers nobody took).
   void Finish();
 
-  const std::vector<std::string>& Failures() const { return failures_; }
+  std::vector<std::string> Failures() const;
 
  private:
   using Handler = void (ScenarioRun::*)(Args&);
@@ -121,9 +121,10 @@ class ScenarioRun {
   std::string label_;
   const RunnerOptions& options_;
   std::filesystem::path baseFolder_;
-  std::vector<std::string> failures_;
+  std::vector<std::pair<int, std::string>> failures_;  // line, report
   int line_ = 0;
   bool started_ = false;
+  bool stopped_ = false;
 
   // Torn down in reverse: the windows first, the machine last.
   std::unique_ptr<sim::SimMachine> sim_;

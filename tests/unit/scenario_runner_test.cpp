@@ -119,6 +119,8 @@ TEST(ScenarioRunner, MalformedLinesAndProgramErrorsStopTheFile) {
   const std::pair<const char*, Lines> cases[] = {
       {"machine vista-x86\nfrobnicate now\nexpect window frmmain shown", {"t.scn:2: unknown command \"frobnicate\""}},
       {"start", {"t.scn:1: `machine NAME` must come first"}},
+      // The answer a stopped file never reached is not reported on top.
+      {"machine vista-x86\nanswer No\n\"start\"", {"t.scn:3: unknown command \"start\" (a command is not quoted)"}},
       {"# nothing\n", {"t.scn:1: expected `machine NAME` first, found no command"}},
       {"machine nowhere", {"t.scn:1: no machine image \"nowhere\" (neither a built-in name nor a folder)"}},
       {"machine vista-x86\nreg set HKCU\\A x dword", {"t.scn:2: missing dword"}},
@@ -152,8 +154,8 @@ TEST(ScenarioRunner, AnswersAreHandedOutAndChecked) {
                 "open \"Asker\"\n"
                 "expect dialog question yesno \"Brisktune Pro\" \"Sure?\"\n"
                 "expect dialog information ok \"Brisktune Pro\" \"Done.\"\n"),
-            (Lines{"t.scn:7: expected dialog information ok \"Brisktune Pro\" \"Done.\", found no further dialog",
-                   "t.scn:4: expected a dialog to take this answer, found none"}));
+            (Lines{"t.scn:4: expected a dialog to take this answer, found none",
+                   "t.scn:7: expected dialog information ok \"Brisktune Pro\" \"Done.\", found no further dialog"}));
   EXPECT_EQ(RunText(base + "answer OK\nopen \"Asker\"\n"),
             Lines{"t.scn:4: expected Yes or No for the dialog \"Sure?\", found the answer OK"});
   EXPECT_EQ(RunText(base + "open \"Asker\"\nexpect no-dialog\n"),
