@@ -21,7 +21,9 @@ TEST(SystemFacts, MachineDescribesItself) {
 
   EXPECT_GE(facts.ScreenWidth(), 640);
   EXPECT_GE(facts.ScreenHeight(), 480);
-  EXPECT_EQ(facts.LogPixelsX(), 96);
+  const int dpi = facts.LogPixelsX();  // 96 here; 120, 144, 192 on scaled screens
+  EXPECT_GE(dpi, 96);
+  EXPECT_EQ(dpi % 24, 0) << dpi;
   const std::uint32_t t0 = facts.TickCount();
   EXPECT_GE(facts.TickCount() - t0, 0u);
   LocalTime now = facts.Now();
