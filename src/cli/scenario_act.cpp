@@ -53,11 +53,8 @@ int FindEntry(const Control& c, std::string_view text) {
   return -1;
 }
 
-// Whether the program wired the event; the drive list's own event is Change.
-const char* ChoiceEvent(const Control& c) {
-  if (c.kind == ControlKind::DriveList && c.events.count("Change") != 0) return "Change";
-  return "Click";
-}
+// A drive list tells of a new choice by Change, the other lists by Click.
+const char* ChoiceEvent(const Control& c) { return c.kind == ControlKind::DriveList ? "Change" : "Click"; }
 
 }  // namespace
 
@@ -71,13 +68,14 @@ Control& ScenarioRun::ActionableControl(Args& a, std::string_view verb) {
   return c;
 }
 
-void ScenarioRun::SelectOption(Form& form, Control& option) {
-  for (const auto& c : form.Controls()) {
-    if (c.get() == &option || c->kind != ControlKind::OptionButton) continue;
-    bool sameFamily = option.index >= 0 && c->index >= 0 && c->name == option.name;
-    if (sameFamily || c->container == option.container) c->value = 0;
-  }
+// As the screen does it: the option buttons of one container form a group, and
+// selecting the one already selected changes nothing and raises no Click.
+bool ScenarioRun::SelectOption(Form& form, Control& option) {
+  bool changed = option.value == 0;
+  for (const auto& c : form.Controls())
+    if (c->kind == ControlKind::OptionButton && c->container == option.container) c->value = 0;
   option.value = 1;
+  return changed;
 }
 
 void ScenarioRun::CmdStart(Args& a) {
@@ -142,7 +140,7 @@ void ScenarioRun::CmdClick(Args& a) {
     if (c.kind == ControlKind::CheckBox) {
       c.value = c.value != 0 ? 0 : 1;
     } else if (c.kind == ControlKind::OptionButton) {
-      SelectOption(form, c);
+      if (!SelectOption(form, c)) return;
     }
     c.Fire("Click");
   });
@@ -161,8 +159,7 @@ void ScenarioRun::CmdSelect(Args& a) {
   RequireKind(c, {ControlKind::OptionButton}, "an option button");
   Form& form = CurrentForm();
   Act([&] {
-    SelectOption(form, c);
-    c.Fire("Click");
+    if (SelectOption(form, c)) c.Fire("Click");
   });
 }
 
@@ -171,6 +168,8 @@ void ScenarioRun::CmdType(Args& a) {
   std::string text = a.Text("text");
   a.End();
   RequireKind(c, {ControlKind::TextBox, ControlKind::ComboBox}, "a text box");
+  // Change comes with a change only, as on the screen.
+  if (c.text == text) return;
   Act([&] {
     c.text = text;
     c.Fire("Change");
@@ -336,8 +335,8 @@ void ScenarioRun::CmdTickTimer(Args& a) {
     }
   }
   if (timer == nullptr) Stop(form->Name() + " has no timer");
-  // A timer runs while its value is set (and it is enabled).
-  if (!timer->enabled || timer->value == 0) Stop("the timer " + timer->FullName() + " of " + form->Name() + " is not running");
+  // A timer runs while its value is set, it is enabled and it has an interval.
+  if (!timer->enabled || timer->value == 0 || timer->interval <= 0) Stop("the timer " + timer->FullName() + " of " + form->Name() + " is not running");
   Act([timer] { timer->Fire("Timer"); });
 }
 

@@ -113,7 +113,7 @@ class ScenarioRun {
   void CmdClose(Args& a);
   void CmdTickTimer(Args& a);
   Control& ActionableControl(Args& a, std::string_view verb);
-  void SelectOption(Form& form, Control& option);
+  bool SelectOption(Form& form, Control& option);
 
   // scenario_expect.cpp
   void CmdExpect(Args& a);

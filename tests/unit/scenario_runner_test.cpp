@@ -50,7 +50,9 @@ class TestPage : public Form {
     };
     Add(ControlKind::CheckBox, "Check2").enabled = false;
     for (int i = 0; i < 2; ++i) Add(ControlKind::OptionButton, "Option1", i).container = "Frame1";
-    Add(ControlKind::OptionButton, "Option2").value = 1;
+    Control& option2 = Add(ControlKind::OptionButton, "Option2");
+    option2.value = 1;
+    option2.events["Click"] = [this] { Get("Label1").caption = "Option2 clicked"; };
     Control& list = Add(ControlKind::ListView, "lvw");
     list.checkBoxes = true;
     list.items.resize(2);
@@ -181,6 +183,8 @@ TEST(ScenarioRunner, ActionsFollowTheCurrentWindow) {
                 "expect selected Option1(0) yes\n"
                 "expect selected Option1(1) no\n"
                 "expect selected Option2 yes\n"
+                "click Option2\n"
+                "expect caption Label1 \"clicks 1\"\n"
                 "tick list \"b\" on\n"
                 "expect text Label1 \"ticked b\"\n"
                 "expect ticked list \"b\" on\n"
