@@ -62,6 +62,25 @@ class TestPage : public Form {
       Control& l = Get("lvw");
       Get("Label1").caption = "ticked " + l.items[static_cast<std::size_t>(l.listIndex)].cells[0];
     };
+    Control& combo = Add(ControlKind::ComboBox, "Combo1");
+    combo.entries = {"Small", "Large"};
+    combo.events["Click"] = [this] { Get("Label1").caption = "combo " + Get("Combo1").text; };
+    Control& drive = Add(ControlKind::DriveList, "Drive1");
+    drive.entries = {"c: [Vista]", "d:"};
+    drive.events["Change"] = [this] { Get("Label1").caption = "drive " + std::to_string(Get("Drive1").listIndex); };
+    Control& tree = Add(ControlKind::TreeView, "tvw");
+    tree.nodes = {TreeNode{"r", "", "Root"}, TreeNode{"c1", "r", "One"}, TreeNode{"c2", "r", "Two"}};
+    tree.events["NodeClick"] = [this] { Get("Label1").caption = "node " + Get("tvw").selectedNode; };
+    Control& text = Add(ControlKind::TextBox, "Text1");
+    text.events["Change"] = [this] { Get("Label1").caption = ""; };
+    text.events["Validate"] = [this] { Get("Label1").caption += "V"; };
+    text.events["LostFocus"] = [this] { Get("Label1").caption += "L"; };
+    Control& ask = Add(ControlKind::Button, "cmdAsk");
+    ask.events["Click"] = [this] {
+      auto name = App().ui.InputBox("Name?", "Ask", "x");
+      auto file = App().ui.FileOpen("Pick", "*.*");
+      Get("Label1").caption = name.value_or("(cancel)") + "|" + file.value_or("(cancel)");
+    };
     Control& close = Add(ControlKind::Button, "cmdClose");
     close.caption = "&Close";
     close.events["Click"] = [this] { App().forms.Close(*this); };
@@ -164,6 +183,37 @@ TEST(ScenarioRunner, AnswersAreHandedOutAndChecked) {
             (Lines{"t.scn:3: expected an answer queued for the dialog question yesno \"Brisktune Pro\" \"Sure?\", "
                    "found none (queue `answer ...` before the action)",
                    "t.scn:4: expected no further dialog, found dialog question yesno \"Brisktune Pro\" \"Sure?\""}));
+}
+
+TEST(ScenarioRunner, ListsTreesTextAndInputBoxes) {
+  EXPECT_EQ(RunText("machine vista-x86\n"
+                    "start\n"
+                    "open \"Pages & More\"\n"
+                    "choose Combo1 \"Large\"\n"
+                    "expect caption Label1 \"combo Large\"\n"
+                    "expect text Combo1 \"Large\"\n"
+                    "choose Drive1 \"D:\"\n"
+                    "expect caption Label1 \"drive 1\"\n"
+                    "node tvw \"c2\"\n"
+                    "expect caption Label1 \"node c2\"\n"
+                    "expect nodes tvw \"r\" \"One\" \"Two\"\n"
+                    "expect nodes tvw \"\" \"Root\"\n"
+                    "type Text1 \"abc\"\n"
+                    "leave Text1\n"
+                    "expect caption Label1 \"VL\"\n"
+                    "answer-input \"Bob\"\n"
+                    "answer-file cancel\n"
+                    "click cmdAsk\n"
+                    "expect input \"Name?\" \"Ask\" \"x\"\n"
+                    "expect file-dialog \"Pick\"\n"
+                    "expect caption Label1 \"Bob|(cancel)\"\n"
+                    "expect nodes tvw \"c1\"\n"),
+            Lines{});
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nanswer-input cancel\nchoose Combo1 \"Huge\"\n"),
+            Lines{"t.scn:5: Combo1 has no entry \"Huge\" (it has \"Small\" \"Large\")"});
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nanswer-input cancel\nexpect nodes tvw \"r\" \"Two\"\n"),
+            (Lines{"t.scn:4: expected an input box to take this answer, found none",
+                   "t.scn:5: expected under \"r\" in tvw \"Two\", found \"One\" \"Two\""}));
 }
 
 TEST(ScenarioRunner, ActionsFollowTheCurrentWindow) {
