@@ -371,9 +371,8 @@ struct ExpectCommands {
     bool recycled = false;
     for (const auto& item : files.RecycleBin())
       if (IEquals(item.originalPath, path)) recycled = true;
+    // Three states apart: "absent" is destroyed, which a file in the bin is not.
     std::string got = exists ? "present" : recycled ? "recycled" : "absent";
-    // A file deleted for good after an earlier copy went to the bin is absent too.
-    if (want == "absent" && !exists) return;
     if (got != want) r.Expected("file " + QuoteWord(path) + " " + want, got);
   }
 
