@@ -225,12 +225,17 @@ TEST(SimFilesLoadTree, CopiesTheHostTreeWithoutKeepFiles) {
   EXPECT_EQ(f.Find("C:\\Windows\\Empty\\*", &entries), kFileNotFound);
 
   // Two names one folder cannot hold: the tree is refused and the drive left as it was.
+  // Only a host that tells the names apart can hold such a tree.
+#ifndef _WIN32
   std::ofstream(host / "Windows" / "WIN.INI") << "x";
   SimFiles g;
   ASSERT_EQ(g.AddFile("C:\\kept.txt", "k"), kOk);
   EXPECT_EQ(g.LoadTree('C', host), kAlreadyExists);
   EXPECT_FALSE(g.Exists("C:\\Windows"));
   EXPECT_TRUE(g.Exists("C:\\kept.txt"));
+#else
+  SimFiles g;
+#endif
   EXPECT_EQ(g.LoadTree('C', host / "missing"), kPathNotFound);
   fs::remove_all(host);
 }

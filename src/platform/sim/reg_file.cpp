@@ -141,7 +141,9 @@ Quoted ReadQuoted(std::string_view s, size_t& pos) {
       if (pos >= s.size()) break;
       char e = s[pos++];
       if (e != '\\' && e != '"') {
-        q.error = "bad escape '\\" + std::string(1, e) + "'";
+        q.error = "bad escape '\\";
+        q.error += e;
+        q.error += '\'';
         return q;
       }
       q.text += e;

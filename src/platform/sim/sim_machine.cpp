@@ -181,6 +181,14 @@ struct Refusal {
 };
 
 // "/wmi/Win32_Processor/0/Name" shown as "wmi.Win32_Processor[0].Name".
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "'" + std::string&&.
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  out += s;
+  out += '\'';
+  return out;
+}
+
 std::string Shown(const std::string& pointer) {
   std::string out;
   for (auto& part : Split(pointer, '/')) {
@@ -594,7 +602,7 @@ std::optional<ImageError> ApplyJson(SimMachine& m, std::string_view text, const 
   Locator where(text);
   where.Run();
   if (const auto& dup = where.Duplicate())
-    return ImageError{kJsonFile, where.LineOf(dup->first), "'" + Shown(dup->first) + "' is given twice"};
+    return ImageError{kJsonFile, where.LineOf(dup->first), Quoted(Shown(dup->first)) + " is given twice"};
   try {
     JsonApplier(m, image).Apply(doc);
   } catch (const Refusal& r) {
