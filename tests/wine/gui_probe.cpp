@@ -10,8 +10,11 @@
 //   gui_probe dialog TITLE                  a dialog's texts and the colour of its face
 //   gui_probe close TITLE                   posts WM_CLOSE
 //   gui_probe wheel TITLE ROTATION          posts one WM_MOUSEWHEEL (120: away from the user)
+//   gui_probe tree TITLE                    the top-level items of its first visible tree view
+//                                           (read through memory in the window's process)
 // Exit code 0 on success; a failure prints why and exits 1.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -92,6 +95,43 @@ int Fail(const wchar_t* what, const std::wstring& arg) {
 }
 
 bool Visible(HWND h) { return IsWindowVisible(h) != FALSE; }
+
+// The texts of a tree view's top-level items. Another process's tree view writes the item
+// into memory of its own process, so the request and the text buffer live there.
+int TreeItems(HWND tree) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tree, &pid);
+  HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!proc) return Fail(L"cannot open the process of", L"the tree view");
+  constexpr int kChars = 512;
+  auto* remote = static_cast<char*>(
+      VirtualAllocEx(proc, nullptr, sizeof(TVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+  if (!remote) {
+    CloseHandle(proc);
+    return Fail(L"cannot reserve memory in", L"the tree view's process");
+  }
+  auto* remoteText = reinterpret_cast<wchar_t*>(remote + sizeof(TVITEMW));
+  int shown = 0;
+  for (LRESULT item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0); item;
+       item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT | TVIF_HANDLE;
+    tv.hItem = reinterpret_cast<HTREEITEM>(item);
+    tv.pszText = remoteText;
+    tv.cchTextMax = kChars;
+    wchar_t text[kChars] = {};
+    SIZE_T done = 0;
+    if (!WriteProcessMemory(proc, remote, &tv, sizeof tv, &done) ||
+        !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) ||
+        !ReadProcessMemory(proc, remoteText, text, sizeof text - sizeof(wchar_t), &done))
+      continue;
+    Print(text);
+    ++shown;
+  }
+  VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
+  CloseHandle(proc);
+  return shown > 0 ? 0 : Fail(L"no items in", L"the tree view");
+}
 
 }  // namespace
 
@@ -177,6 +217,11 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(top, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<short>(_wtoi(argv[3]))),
                  MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     return 0;
+  }
+  if (cmd == L"tree") {
+    for (const Child& c : Children(top))
+      if (c.cls == L"SysTreeView32" && Visible(c.hwnd)) return TreeItems(c.hwnd);
+    return Fail(L"no visible tree view in", title);
   }
   if (cmd == L"close") {
     PostMessageW(top, WM_CLOSE, 0, 0);

@@ -148,6 +148,45 @@ else
   fail "main window did not appear on the second start"
 fi
 
+# --- Help > Help opens the compiled help in the HTML Help viewer ---------------------------
+# The program opens brisktune.chm from its own folder. The build folder has no drive letter
+# in this prefix (Z: is removed), so this start runs a copy installed on C: as on Windows.
+install="$WINEPREFIX/drive_c/Program Files (x86)/Holmcraft Software/Brisktune"
+rm -rf "$install"
+mkdir -p "$install"
+cp "$build/brisktune.exe" "$build/brisktune.chm" "$build/click1.wav" "$build/click2.wav" "$install/"
+help_log="$build/gui-help-trace.log"
+(cd "$build" && WINEDEBUG=+htmlhelp exec wine 'C:\Program Files (x86)\Holmcraft Software\Brisktune\brisktune.exe' \
+   >"$help_log" 2>&1) &
+app_pid=$!
+help_title="Brisktune Pro Help"
+if probe wait "$main_title" 20 >/dev/null; then
+  # Help: Help, About -> items 105 and 106, after the five File items.
+  probe command "$main_title" 105 >/dev/null || fail "cannot send Help"
+  if probe wait "$help_title" 20 >/dev/null; then
+    pass "Help > Help opens the viewer \"$help_title\""
+    grep -qF 'HtmlHelpW (00000000, L"C:\\Program Files (x86)\\Holmcraft Software\\Brisktune\\brisktune.chm", command=HH_DISPLAY_TOC' "$help_log" \
+      && pass "HtmlHelpW asked for the program folder's brisktune.chm at its contents" \
+      || fail "no HtmlHelpW call for the installed brisktune.chm in $help_log"
+    # The viewer's contents pane shows the top-level entries of the contents file.
+    want=$(awk '/<UL>/ { d++ } /<\/UL>/ { d-- }
+                d == 1 && /name="Name"/ { match($0, /value="[^"]*"/); print substr($0, RSTART + 7, RLENGTH - 8) }' \
+           "$root/resources/help/brisktune.hhc")
+    toc=$(probe tree "$help_title")
+    [ -n "$want" ] && [ "$toc" = "$want" ] && pass "viewer lists the contents ($(tr '\n' ',' <<<"$toc"))" \
+      || fail "viewer contents: got [$(tr '\n' ',' <<<"$toc")], expected [$(tr '\n' ',' <<<"$want")]"
+    shot 09-help
+    probe close "$help_title" >/dev/null
+    probe gone "$help_title" 5 >/dev/null && pass "help viewer closed" || fail "help viewer still open"
+  else
+    fail "no help viewer; HtmlHelpW calls: $(grep -F 'HtmlHelpW' "$help_log" | head -3)"
+  fi
+  probe close "$main_title" >/dev/null
+  wait_exit && pass "program ends after the help" || fail "program still running after the help"
+else
+  fail "main window did not appear for the help test"
+fi
+
 echo "screenshots: $shots"
 if [ "$failures" -gt 0 ]; then
   echo "gui_smoke: $failures failure(s)"
