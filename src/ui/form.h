@@ -62,6 +62,8 @@ struct Control {
   std::vector<ListItem> items;
   bool checkBoxes = false;  // list view with tick boxes
   std::vector<std::string> entries;  // combo box / list box / drive list
+  // The chosen entry of a combo or list box; for a list view, the item the last
+  // ItemCheck or ItemClick event is about.
   int listIndex = -1;
   std::vector<TreeNode> nodes;
   std::string selectedNode;

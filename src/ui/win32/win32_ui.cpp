@@ -974,8 +974,11 @@ ControlWindow* ChildOf(FormWindow* fw, HWND child) {
   return it == fw->byHwnd.end() ? nullptr : it->second;
 }
 
-void PostEvent(FormWindow* fw, ControlWindow* cw, int event) {
-  PostMessageW(fw->hwnd, kDeferredEvent, reinterpret_cast<WPARAM>(cw), event);
+// The list item an event is about travels with it (lParam = event + 16 * (item + 1)), so
+// the handler finds it in listIndex even when several items changed at once.
+constexpr LPARAM kEventSlots = 16;
+void PostEvent(FormWindow* fw, ControlWindow* cw, int event, int item = -1) {
+  PostMessageW(fw->hwnd, kDeferredEvent, reinterpret_cast<WPARAM>(cw), event + kEventSlots * (item + 1));
 }
 
 int EventIndex(const char* name) {
@@ -1052,6 +1055,10 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
               c.text = t;
               ui.Fire(*cw, "Change");
             }
+          } else if (code == EN_KILLFOCUS) {
+            // Leaving a text box validates it, as the scenarios' "leave" does.
+            ui.Fire(*cw, "Validate");
+            ui.Fire(*cw, "LostFocus");
           }
           break;
         case ControlKind::Label:
@@ -1105,12 +1112,12 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
           if (c.checkBoxes && newImg != 0 && oldImg != 0 && oldImg != newImg) {
             li.ticked = newImg == 2;
             if (static_cast<std::size_t>(lv->iItem) < cw->items.size()) cw->items[static_cast<std::size_t>(lv->iItem)].ticked = li.ticked;
-            PostEvent(fw, cw, EventIndex("ItemCheck"));
+            PostEvent(fw, cw, EventIndex("ItemCheck"), lv->iItem);
           }
           if ((lv->uOldState ^ lv->uNewState) & LVIS_SELECTED) {
             li.selected = (lv->uNewState & LVIS_SELECTED) != 0;
             if (static_cast<std::size_t>(lv->iItem) < cw->items.size()) cw->items[static_cast<std::size_t>(lv->iItem)].selected = li.selected;
-            if (li.selected) PostEvent(fw, cw, EventIndex("ItemClick"));
+            if (li.selected) PostEvent(fw, cw, EventIndex("ItemClick"), lv->iItem);
           }
           result = 0;
           return true;
@@ -1188,7 +1195,11 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     case kDeferredEvent: {
       auto* cw = reinterpret_cast<ControlWindow*>(wp);
       bool known = std::any_of(fw->controls.begin(), fw->controls.end(), [cw](auto& p) { return p.get() == cw; });
-      if (known && lp >= 0 && lp < static_cast<LPARAM>(std::size(kDeferredEvents))) ui.Fire(*cw, kDeferredEvents[lp]);
+      LPARAM event = lp % kEventSlots, item = lp / kEventSlots - 1;
+      if (known && lp >= 0 && event < static_cast<LPARAM>(std::size(kDeferredEvents))) {
+        if (item >= 0 && static_cast<std::size_t>(item) < cw->c->items.size()) cw->c->listIndex = static_cast<int>(item);
+        ui.Fire(*cw, kDeferredEvents[event]);
+      }
       result = 0;
       return true;
     }
