@@ -111,20 +111,22 @@ std::string RegistryAccess::ReadRegString(Hive hive, std::string_view path, std:
   return ReadRegStringEx(hive, path, name).text;
 }
 
-Status RegistryAccess::TryWriteRegDword(Hive hive, std::string_view path, std::string_view name,
-                                        std::uint32_t value) const {
+Status RegistryAccess::WriteValue(Hive hive, std::string_view path, std::string_view name,
+                                  const RegValue& value) const {
   RegKey key;
   Status s = OpenKey(reg_, ToRaw(hive), path, view_.write, &key);
   if (s != kOk) return s;
-  return reg_.SetValue(key.get(), name, Dword(value));
+  return reg_.SetValue(key.get(), name, value);
+}
+
+Status RegistryAccess::TryWriteRegDword(Hive hive, std::string_view path, std::string_view name,
+                                        std::uint32_t value) const {
+  return WriteValue(hive, path, name, Dword(value));
 }
 
 Status RegistryAccess::TryWriteRegString(Hive hive, std::string_view path, std::string_view name,
                                          std::string_view text) const {
-  RegKey key;
-  Status s = OpenKey(reg_, ToRaw(hive), path, view_.write, &key);
-  if (s != kOk) return s;
-  return reg_.SetValue(key.get(), name, AnsiText(text));
+  return WriteValue(hive, path, name, AnsiText(text));
 }
 
 void RegistryAccess::WriteRegDword(Hive hive, std::string_view path, std::string_view name,

@@ -70,6 +70,9 @@ class RegistryAccess {
   Registry& Raw() const { return reg_; }
 
  private:
+  // Opens the key with the write mask (never creating it) and stores the value.
+  Status WriteValue(Hive hive, std::string_view path, std::string_view name, const RegValue& value) const;
+
   Registry& reg_;
   const RegistryView& view_;
 };

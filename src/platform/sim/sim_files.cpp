@@ -216,6 +216,21 @@ struct SimFiles::Impl {
     return f;
   }
 
+  // The folder entry a path names, for the calls that remove one: its parent's map and
+  // the entry in it. Fails as Windows does for a root, a missing parent or a missing entry.
+  using Children = std::map<std::string, std::unique_ptr<Node>>;
+  Status Entry(std::string_view path, Children** parent, Children::iterator* it) const {
+    Status err = kOk;
+    auto p = ParseWinPath(path, false, &err);
+    if (!p) return err;
+    if (p->parts.empty()) return kAccessDenied;
+    auto f = Parent(*p, &err);
+    if (!f) return err;
+    *parent = &f->node->children;
+    *it = (*parent)->find(FoldCase(p->parts.back()));
+    return *it == (*parent)->end() ? kFileNotFound : kOk;
+  }
+
   // Creates the folders of parts[0..count) as needed (set-up only).
   Node* MakeFolders(char drive, const std::vector<std::string>& parts, size_t count, Status* err) {
     auto d = drives.find(drive);
@@ -333,18 +348,13 @@ Status SimFiles::SetAttributes(std::string_view path, std::uint32_t attributes) 
 }
 
 Status SimFiles::DeleteFile(std::string_view path) {
-  Status err = kOk;
-  auto p = ParseWinPath(path, false, &err);
-  if (!p) return err;
-  if (p->parts.empty()) return kAccessDenied;
-  auto parent = impl_->Parent(*p, &err);
-  if (!parent) return err;
-  auto it = parent->node->children.find(FoldCase(p->parts.back()));
-  if (it == parent->node->children.end()) return kFileNotFound;
+  Impl::Children* parent = nullptr;
+  Impl::Children::iterator it;
+  if (Status s = impl_->Entry(path, &parent, &it); s != kOk) return s;
   const Node& n = *it->second;
   if (n.folder || (n.attrs & kAttrReadOnly)) return kAccessDenied;
   if (n.inUse) return kSharingViolation;
-  parent->node->children.erase(it);
+  parent->erase(it);
   return kOk;
 }
 
@@ -362,21 +372,16 @@ Status SimFiles::CreateFolder(std::string_view path) {
 }
 
 Status SimFiles::RemoveFolder(std::string_view path) {
-  Status err = kOk;
-  auto p = ParseWinPath(path, false, &err);
-  if (!p) return err;
-  if (p->parts.empty()) return kAccessDenied;
-  auto parent = impl_->Parent(*p, &err);
-  if (!parent) return err;
-  auto it = parent->node->children.find(FoldCase(p->parts.back()));
-  if (it == parent->node->children.end()) return kFileNotFound;
+  Impl::Children* parent = nullptr;
+  Impl::Children::iterator it;
+  if (Status s = impl_->Entry(path, &parent, &it); s != kOk) return s;
   const Node& n = *it->second;
   if (!n.folder) return kDirectoryInvalid;
   if (n.attrs & kAttrReadOnly) return kAccessDenied;
   if (n.inUse) return kSharingViolation;
   // A junction goes by itself; what it points to stays.
   if (!n.IsJunction() && !n.children.empty()) return kDirNotEmpty;
-  parent->node->children.erase(it);
+  parent->erase(it);
   return kOk;
 }
 
