@@ -284,27 +284,24 @@ void ScenarioRun::CmdAnswer(Args& a) {
   answerLines_.push_back(line_);
 }
 
-void ScenarioRun::CmdAnswerInput(Args& a) {
-  const Word& w = a.Next("text or cancel");
+namespace {
+// An answer for an input box or a file dialog: a text, or the bare word cancel.
+void QueueTextAnswer(Args& a, const char* what, std::deque<std::optional<std::string>>& queue) {
+  const Word& w = a.Next(what);
   a.End();
+  queue.push_back(!w.quoted && w.text == "cancel" ? std::nullopt : std::optional<std::string>(w.text));
+}
+}  // namespace
+
+void ScenarioRun::CmdAnswerInput(Args& a) {
   App();
-  if (!w.quoted && w.text == "cancel") {
-    ui_.headless.inputAnswers.push_back(std::nullopt);
-  } else {
-    ui_.headless.inputAnswers.push_back(w.text);
-  }
+  QueueTextAnswer(a, "text or cancel", ui_.headless.inputAnswers);
   inputAnswerLines_.push_back(line_);
 }
 
 void ScenarioRun::CmdAnswerFile(Args& a) {
-  const Word& w = a.Next("path or cancel");
-  a.End();
   App();
-  if (!w.quoted && w.text == "cancel") {
-    ui_.headless.fileAnswers.push_back(std::nullopt);
-  } else {
-    ui_.headless.fileAnswers.push_back(w.text);
-  }
+  QueueTextAnswer(a, "path or cancel", ui_.headless.fileAnswers);
   fileAnswerLines_.push_back(line_);
 }
 
