@@ -81,12 +81,33 @@ std::string DescribeStatus(Status s) {
 
 namespace {
 
-bool IsDriveRoot(std::string_view p) {
+bool MightBeRoot(std::string_view p) {
   // "C:", "C:\", "\", "\\server\share" and the like: never a folder to empty.
   std::string t(p);
-  while (t.size() > 1 && (t.back() == '\\' || t.back() == '/')) t.pop_back();
-  if (t == "\\" || t == "/") return true;
+  for (char& c : t)
+    if (c == '/') c = '\\';
+  // "\\?\C:\" and "\\.\C:\" name the same root; "\\?\UNC\server\share" a share.
+  const bool device = t.rfind("\\\\?\\", 0) == 0 || t.rfind("\\\\.\\", 0) == 0;
+  if (device) {
+    t.erase(0, 4);
+    if (t.size() >= 4 && IEquals(t.substr(0, 4), "UNC\\")) t.replace(0, 4, "\\\\");
+    if (t.empty()) return true;
+  }
+  while (t.size() > 1 && t.back() == '\\') t.pop_back();
+  if (t == "\\") return true;
   if (t.size() == 2 && t[1] == ':') return true;
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0; at <= t.size();) {
+    std::size_t end = t.find('\\', at);
+    if (end == std::string::npos) end = t.size();
+    std::string_view part(t.data() + at, end - at);
+    // A path that climbs or stands still can land on a root: never vouch for it.
+    if (part == "." || part == "..") return true;
+    if (!part.empty()) parts.push_back(part);
+    at = end + 1;
+  }
+  if (t.rfind("\\\\", 0) == 0 && parts.size() <= 2) return true;  // a share and its server
+  if (device && parts.size() <= 1) return true;                      // "\\?\Volume{...}\" and the like
   return false;
 }
 
@@ -128,7 +149,7 @@ bool DeleteTree(AppContext& app, const std::string& folder, bool contentOnly, bo
 
 bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors) {
   std::string f = Trim(folder);
-  if (f.empty() || IsDriveRoot(f)) return false;
+  if (f.empty() || MightBeRoot(f)) return false;
   while (f.size() > 3 && f.back() == '\\') f.pop_back();
   return DeleteTree(app, f, contentOnly, showErrors);
 }

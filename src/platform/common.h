@@ -42,7 +42,8 @@ void StartWMI(ServiceControl& sc);
 std::string DescribeStatus(Status s);
 
 // Deletes a folder tree. Never follows a junction or symbolic link out of the folder:
-// the link itself is removed. Refuses an empty path and a drive root. With showErrors,
+// the link itself is removed. Refuses, before any file call, an empty path, a drive or
+// share root (also as \\?\ paths) and any path with a "." or ".." part. With showErrors,
 // each file or folder that cannot be deleted is named in a critical message. Returns
 // false when something could not be deleted (or the path was refused).
 bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors);
