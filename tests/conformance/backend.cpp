@@ -219,6 +219,13 @@ Status Backend::MakeJunction(std::string_view link, std::string_view target) {
   return s;
 }
 
+std::unique_ptr<HeldFile> Backend::HoldOpen(std::string_view path) {
+  HANDLE h = CreateFileW(W(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::make_unique<HeldFile>();
+  return std::make_unique<HeldFile>([h] { CloseHandle(h); });
+}
+
 void Backend::ExpectCommand(std::string_view, std::uint32_t) {}
 void Backend::AddWmiRow(std::string_view, WmiObject) {}
 void Backend::SetSpecialFolder(int, std::string) {}
@@ -271,6 +278,14 @@ void Backend::SetEnv(std::string_view name, std::optional<std::string> value) {
 
 Status Backend::MakeJunction(std::string_view link, std::string_view target) {
   return impl_->sim.files.AddJunction(link, target);
+}
+
+std::unique_ptr<HeldFile> Backend::HoldOpen(std::string_view path) {
+  if (!impl_->sim.files.Exists(path)) return std::make_unique<HeldFile>();
+  impl_->sim.files.SetInUse(path, true);
+  sim::SimFiles* files = &impl_->sim.files;
+  std::string p(path);
+  return std::make_unique<HeldFile>([files, p] { files->SetInUse(p, false); });
 }
 
 void Backend::ExpectCommand(std::string_view commandLine, std::uint32_t exitCode) {

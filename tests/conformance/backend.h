@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,22 @@ bool RunWineTodos();
     if (::bt::conformance::RunningOnWine() && !::bt::conformance::RunWineTodos())             \
       GTEST_SKIP() << "Wine: " << (reason);                                                   \
   } while (0)
+
+// A file held open by someone else; let go when this goes.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  explicit HeldFile(std::function<void()> release) : release_(std::move(release)) {}
+  ~HeldFile() {
+    if (release_) release_();
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return static_cast<bool>(release_); }
+
+ private:
+  std::function<void()> release_;
+};
 
 class Backend {
  public:
@@ -63,6 +80,9 @@ class Backend {
   void SetEnv(std::string_view name, std::optional<std::string> value);
   // A junction (a folder reparse point) at link pointing to target.
   Status MakeJunction(std::string_view link, std::string_view target);
+  // Opens an existing file as a program does that shares reading only: deleting it
+  // fails as "in use" until the result goes. Not held() when the file cannot be opened.
+  std::unique_ptr<HeldFile> HoldOpen(std::string_view path);
 
   // Set-up the sim needs to answer as a real machine does; nothing on the real one.
   void ExpectCommand(std::string_view commandLine, std::uint32_t exitCode);
