@@ -98,6 +98,9 @@ bool IsBelowOrAt(const std::string& foldedPath, const std::string& foldedPrefix)
          (foldedPath.size() == foldedPrefix.size() || foldedPath[foldedPrefix.size()] == '\\');
 }
 
+bool View32(std::uint32_t sam) { return (sam & kKeyWow64_64Key) == 0; }
+// Both views at once is a contradiction a 64-bit registry refuses; a 32-bit one ignores both.
+bool BothViews(std::uint32_t sam) { return (sam & kKeyViewMask) == kKeyViewMask; }
 }  // namespace
 
 struct SimRegistry::Impl {
@@ -183,6 +186,18 @@ struct SimRegistry::Impl {
     std::string p = c.node->FullPath();
     for (auto& s : c.pending) p += "\\" + s;
     return FoldCase(p);
+  }
+
+  // What an open and a create share: the parent's key and rights, and the walk down the
+  // path in the view the mask chooses.
+  Status Descend(RawKey parent, std::string_view subKey, std::uint32_t sam, Cursor* c, std::uint32_t* access) {
+    if (host64 && BothViews(sam)) return kInvalidParameter;
+    Node* from = nullptr;
+    if (Status s = Resolve(parent, &from, access); s != kOk) return s;
+    std::vector<std::string> names;
+    if (Status s = SplitPath(subKey, &names); s != kOk) return s;
+    *c = Walk(from, names, View32(sam));
+    return kOk;
   }
 
   // Follows names from a key as a 32-bit (view32) or 64-bit program's open would:
@@ -274,20 +289,12 @@ SimRegistry::SimRegistry(bool host64Bit) : impl_(std::make_unique<Impl>()), host
 
 SimRegistry::~SimRegistry() = default;
 
-namespace {
-bool View32(std::uint32_t sam) { return (sam & kKeyWow64_64Key) == 0; }
-// Both views at once is a contradiction a 64-bit registry refuses; a 32-bit one ignores both.
-bool BothViews(std::uint32_t sam) { return (sam & kKeyViewMask) == kKeyViewMask; }
-}  // namespace
 
 Status SimRegistry::OpenKey(RawKey parent, std::string_view subKey, std::uint32_t sam, RawKey* out) {
-  if (out == nullptr || (host64_ && BothViews(sam))) return kInvalidParameter;
-  Node* from = nullptr;
+  if (out == nullptr) return kInvalidParameter;
+  Impl::Cursor c{};
   std::uint32_t access = 0;
-  if (Status s = impl_->Resolve(parent, &from, &access); s != kOk) return s;
-  std::vector<std::string> names;
-  if (Status s = SplitPath(subKey, &names); s != kOk) return s;
-  auto c = impl_->Walk(from, names, View32(sam));
+  if (Status s = impl_->Descend(parent, subKey, sam, &c, &access); s != kOk) return s;
   if (!c.pending.empty()) return kFileNotFound;
   if (impl_->Denied(FoldCase(c.node->FullPath()))) return kAccessDenied;
   *out = impl_->NewHandle(c.node, GrantedRights(sam));
@@ -295,13 +302,10 @@ Status SimRegistry::OpenKey(RawKey parent, std::string_view subKey, std::uint32_
 }
 
 Status SimRegistry::CreateKey(RawKey parent, std::string_view subKey, std::uint32_t sam, RawKey* out) {
-  if (out == nullptr || (host64_ && BothViews(sam))) return kInvalidParameter;
-  Node* from = nullptr;
+  if (out == nullptr) return kInvalidParameter;
+  Impl::Cursor c{};
   std::uint32_t access = 0;
-  if (Status s = impl_->Resolve(parent, &from, &access); s != kOk) return s;
-  std::vector<std::string> names;
-  if (Status s = SplitPath(subKey, &names); s != kOk) return s;
-  auto c = impl_->Walk(from, names, View32(sam));
+  if (Status s = impl_->Descend(parent, subKey, sam, &c, &access); s != kOk) return s;
   if (impl_->Denied(impl_->FoldedPath(c))) return kAccessDenied;
   if (!c.pending.empty() && !Impl::IsHive(parent) && (access & kKeyCreateSubKey) == 0) return kAccessDenied;
   Node* n = impl_->Create(c.node, c.pending);
