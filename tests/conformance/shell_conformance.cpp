@@ -1,7 +1,7 @@
 // Shell calls: commands with exit codes, deletes to the Recycle Bin and for good,
-// file-spec matching, special folders.
+// file-pattern matching, special folders.
 #include "backend.h"
-#include "match_spec_cases.h"
+#include "file_pattern_cases.h"
 #include "platform/sim/sim_shell.h"
 #include "platform/text.h"
 
@@ -88,7 +88,7 @@ TEST(Shell, DeleteOfAMissingFileFails) {
 TEST(Shell, MatchSpecAgreesWithOurMatcher) {
   Backend b;
   Shell& shell = b.machine().shell;
-  for (const auto& c : kMatchSpecCases) {
+  for (const auto& c : kFilePatternCases) {
     EXPECT_EQ(shell.MatchSpec(c.name, c.pattern), c.expected) << '"' << c.name << "\" ~ \"" << c.pattern << '"';
     EXPECT_EQ(sim::MatchFileSpec(c.name, c.pattern), c.expected) << '"' << c.name << "\" ~ \"" << c.pattern << '"';
   }

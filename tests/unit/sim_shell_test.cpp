@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "../conformance/match_spec_cases.h"
+#include "../conformance/file_pattern_cases.h"
 #include "platform/text.h"
 
 namespace bt::sim {
 namespace {
 
 TEST(MatchFileSpec, SharedCaseTable) {
-  for (const auto& c : conformance::kMatchSpecCases)
+  for (const auto& c : conformance::kFilePatternCases)
     EXPECT_EQ(MatchFileSpec(c.name, c.pattern), c.expected) << "'" << c.name << "' against '" << c.pattern << "'";
 }
 

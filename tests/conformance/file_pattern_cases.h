@@ -1,9 +1,9 @@
 #pragma once
-// File-spec matching cases shared by the simulated shell's unit test and the Win32
+// File-pattern matching cases shared by the simulated shell's unit test and the Win32
 // conformance run, so both backends answer the same table.
 namespace bt::conformance {
 
-struct MatchSpecCase {
+struct FilePatternCase {
   const char* name;     // a file name, UTF-8
   const char* pattern;  // one pattern or several separated by ';'
   bool expected;
@@ -14,7 +14,7 @@ inline constexpr const char* kCleanerPatterns =
     "*.tmp;mscreate.dir;*.$$$;*.gid;*.shd;*.---;*.~mp;~MSSETUP.T;~$*.DOC;*.wbk;*.~;~.*;~*.*;"
     "*.diz;*.syd;*.$*;*.fts;*.dmp;*.chk;*.bad;winzip.log;rbbad.cab;ff*.tmp;fff*.tmp?";
 
-inline constexpr MatchSpecCase kMatchSpecCases[] = {
+inline constexpr FilePatternCase kFilePatternCases[] = {
     // '*' and '?'
     {"report.tmp", "*.tmp", true},
     {"REPORT.TMP", "*.tmp", true},
