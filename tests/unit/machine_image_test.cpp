@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,14 +42,7 @@ class ScratchImage {
   fs::path dir_;
 };
 
-std::string Utf16WithBom(std::string_view utf8) {
-  std::string out = "\xFF\xFE";
-  for (char16_t c : Utf8ToUtf16(utf8)) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
+using test::Utf16WithBom;
 
 const char kRegistry[] =
     "Windows Registry Editor Version 5.00\r\n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -22,14 +24,7 @@ std::vector<RegFileOp> ParseOk(std::string_view text) {
   return std::get<std::vector<RegFileOp>>(r);
 }
 
-std::string Utf16WithBom(std::string_view utf8) {
-  std::string out = "\xFF\xFE";
-  for (char16_t c : Utf8ToUtf16(utf8)) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
+using test::Utf16WithBom;
 
 const char kSample[] =
     "Windows Registry Editor Version 5.00\r\n"
