@@ -293,7 +293,7 @@ void FrmMain::Form_Unload() {
   Get("Timer1").value = 0;
   if (app.session.restartPending) {
     app.ArmDialogColors();
-    app.machine.shell.RestartDialog(0, "", 6);
+    app.machine.shell.RestartDialog(app.ui.WindowHandle(*this), "", 6);
   }
   // The program ends with its main window, pages loaded without showing included.
   app.forms.UnloadAll();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ class Ui {
   virtual void DoEvents() = 0;
   // The progress window's title and maximum each time it is shown.
   virtual void ProgressShown(std::string_view /*title*/, int /*max*/) {}
+
+  // The real window of a form, for calls that need an owner (0 when there is none).
+  virtual std::uintptr_t WindowHandle(const Form&) const { return 0; }
 
   // Window lifetime and control changes, for a renderer; headless ignores them.
   virtual void FormLoaded(Form&) {}

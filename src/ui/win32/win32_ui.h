@@ -41,6 +41,9 @@ class Win32Ui final : public Ui {
 
   // The top-level window of a loaded form (nullptr when it has none).
   HWND WindowOf(const Form& form) const;
+  std::uintptr_t WindowHandle(const Form& form) const override {
+    return reinterpret_cast<std::uintptr_t>(WindowOf(form));
+  }
   // True while at least one loaded form is visible; the message loop ends when not.
   bool AnyFormVisible() const;
   // Keyboard navigation (Tab, arrows, Enter) inside the forms; true when it took msg.
