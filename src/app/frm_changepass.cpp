@@ -20,27 +20,22 @@ void FrmChangePass::Form_Load() { FitToScreen(*this); }
 
 void FrmChangePass::cmdOK_Click() {
   AppContext& app = App();
-  RegStringRead read = app.reg.ReadRegStringEx(Hive::LocalMachine, kSettingsKey, "Password");
-  if (read.status == kMoreData) {
+  std::optional<std::string> old = password::Stored(app);
+  if (!old) {
     app.forms.Close(*this);
     return;
   }
-  std::string old = FrmMain::Decrypt(app, read.text);
   Control& oldBox = Get("txtUserName");
   Control& newBox = Get("txtPassword");
   Control& again = Get("Text1");
-  if (oldBox.text != old) {
+  if (oldBox.text != *old) {
     oldBox.text.clear();
     Changed();
     app.Message("Incorrect password!", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
     return;
   }
   if (newBox.text != again.text) {
-    newBox.text.clear();
-    again.text.clear();
-    Changed();
-    app.Message("The passwords entered do not match.  Please try again.", MsgIcon::Information, MsgButtons::Ok,
-                "Passwords Don't Match");
+    password::ReportMismatch(*this, newBox, again);
     return;
   }
   if (newBox.text.empty() || again.text.empty()) {
@@ -48,10 +43,7 @@ void FrmChangePass::cmdOK_Click() {
     return;
   }
   // As when creating: what cannot be stored as typed leaves the old password in place.
-  std::optional<std::string> stored = password::StorableForm(app, again.text);
-  if (!stored) return;
-  app.reg.WriteRegString(Hive::LocalMachine, kSettingsKey, "Password", *stored);
-  app.reg.WriteRegDword(Hive::LocalMachine, kSettingsKey, "Password Set", 1);
+  if (!password::Store(app, again.text)) return;
   app.Message("Password successfully changed.", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
   app.forms.Close(*this);
 }

@@ -43,14 +43,14 @@ FrmControl::FrmControl(AppContext& app) : Form(app, "frmControl", "Control Cente
   height = 3900;
   Control& frame = Add(ControlKind::Frame, "Frame1");
   frame.caption = "Windows Vista Control Center";
-  frame.left = 120, frame.top = 120, frame.width = 9015, frame.height = 2655;
+  frame.Place(120, 120, 9015, 2655);
   int k = 0;
   for (const Link& l : kLinks) {
     Control& c = l.index >= 0 ? Add(ControlKind::HyperLink, "HyperLink1", l.index) : Add(ControlKind::HyperLink, "HyperLink2");
     c.container = "Frame1";
     c.caption = l.caption;
     c.target = l.target;
-    c.left = 240 + (k % 4) * 2190, c.top = 360 + (k / 4) * 450, c.width = 2070, c.height = 255;
+    c.Place(240 + (k % 4) * 2190, 360 + (k / 4) * 450, 2070, 255);
     if (l.index >= 0) {
       int index = l.index;
       c.events["Click"] = [this, index] { HyperLink1_Click(index); };
@@ -61,7 +61,7 @@ FrmControl::FrmControl(AppContext& app) : Form(app, "frmControl", "Control Cente
   }
   Control& close = Add(ControlKind::Button, "Command1");
   close.caption = "Close This Window";
-  close.left = 7200, close.top = 2940, close.width = 1935, close.height = 435;
+  close.Place(7200, 2940, 1935, 435);
   close.events["Click"] = [this] { App().forms.Close(*this); };
 }
 

@@ -21,19 +21,12 @@ void FrmCreatePass::cmdOK_Click() {
   Control& first = Get("txtUserName");
   Control& second = Get("txtPassword");
   if (first.text != second.text) {
-    first.text.clear();
-    second.text.clear();
-    Changed();
-    app.Message("The passwords entered do not match.  Please try again.", MsgIcon::Information, MsgButtons::Ok,
-                "Passwords Don't Match");
+    password::ReportMismatch(*this, first, second);
     return;
   }
   // A password that cannot be stored as typed is not stored at all: the window stays
   // open, the program stays as it was.
-  std::optional<std::string> stored = password::StorableForm(app, second.text);
-  if (!stored) return;
-  app.reg.WriteRegString(Hive::LocalMachine, kSettingsKey, "Password", *stored);
-  app.reg.WriteRegDword(Hive::LocalMachine, kSettingsKey, "Password Set", 1);
+  if (!password::Store(app, second.text)) return;
   app.Message("Password successfully set.", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
   app.forms.Close(*this);
 }

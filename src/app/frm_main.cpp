@@ -126,43 +126,43 @@ void FrmMain::Build() {
 
   Control& header = Add(ControlKind::Label, "Label21");
   header.caption = caption;
-  header.left = 240, header.top = 120, header.width = 6135, header.height = 495;
+  header.Place(240, 120, 6135, 495);
   header.fontSize = 18;
 
   Control& web = Add(ControlKind::Picture, "Picture");
   web.picture = "holmcraft_logo";
   web.toolTip = kMakerWebPage;
-  web.left = 6480, web.top = 60, web.width = 2880, web.height = 615;
+  web.Place(6480, 60, 2880, 615);
   web.events["Click"] = [this] { Picture_Click(); };
 
   // Category chooser.
   Control& chooser = Add(ControlKind::Frame, "Frame1");
   chooser.caption = "Select a Category:";
-  chooser.left = 240, chooser.top = 720, chooser.width = 6135, chooser.height = 1335;
+  chooser.Place(240, 720, 6135, 1335);
   for (int i = 0; i < 4; ++i) {
     Control& img = Add(ControlKind::Image, "Image3", i);
     img.container = "Frame1";
     img.caption = kCategoryCaptions[i];
     img.picture = std::string("category_") + kCategoryCaptions[i];
-    img.left = 240 + i * 1470 + 375, img.top = 240, img.width = 720, img.height = 720;
+    img.Place(240 + i * 1470 + 375, 240, 720, 720);
     img.events["Click"] = [this, i] { Image3_Click(i); };
     Control& lbl = Add(ControlKind::Label, "Label3", i);
     lbl.container = "Frame1";
     lbl.caption = kCategoryCaptions[i];
     lbl.alignment = 2;
-    lbl.left = 240 + i * 1470, lbl.top = 1000, lbl.width = 1470, lbl.height = 255;
+    lbl.Place(240 + i * 1470, 1000, 1470, 255);
   }
 
   // Widget frame with one panel per category and the scroll bar beside them.
   Control& frame = Add(ControlKind::Frame, "Frame54");
   frame.caption = kWidgetFrameCaptions[0];
-  frame.left = 240, frame.top = 2160, frame.width = 6135, frame.height = 3495;
+  frame.Place(240, 2160, 6135, 3495);
   int perCategory[4] = {0, 0, 0, 0};
   for (const MainWidget& w : MainWidgets()) ++perCategory[w.category];
   for (int c = 0; c < 4; ++c) {
     Control& panel = Add(ControlKind::Picture, kPanels[c]);
     panel.container = "Frame54";
-    panel.left = kPanelLeft, panel.top = kPanelTop, panel.width = kPanelWidth, panel.height = kPanelHeight;
+    panel.Place(kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
     Control& inner = Add(ControlKind::Picture, kInnerPanels[c]);
     inner.container = kPanels[c];
     int rows = (perCategory[c] + kColumns - 1) / kColumns;
@@ -178,35 +178,35 @@ void FrmMain::Build() {
     img.container = kInnerPanels[w.category];
     img.caption = w.caption;
     img.picture = std::string("widget_") + w.image + "_" + std::to_string(w.index);
-    img.left = cellLeft + (kCellWidth - 720) / 2, img.top = rowTop, img.width = 720, img.height = 720;
+    img.Place(cellLeft + (kCellWidth - 720) / 2, rowTop, 720, 720);
     const MainWidget* wp = &w;
     img.events["Click"] = [this, wp] { Widget_Click(*wp); };
     Control& lbl = Add(ControlKind::Label, kLabelFamilies[w.category], w.index);
     lbl.container = kInnerPanels[w.category];
     lbl.caption = w.caption;
     lbl.alignment = 2;
-    lbl.left = cellLeft + 60, lbl.top = rowTop + 780, lbl.width = kCellWidth - 120, lbl.height = 435;
+    lbl.Place(cellLeft + 60, rowTop + 780, kCellWidth - 120, 435);
   }
   Control& scroll = Add(ControlKind::ScrollBar, "VScroll1");
   scroll.container = "Frame54";
   scroll.min = 0, scroll.max = 100, scroll.smallChange = 10, scroll.largeChange = 10;
-  scroll.left = kPanelLeft + kPanelWidth + 45, scroll.top = kPanelTop, scroll.width = 255, scroll.height = kPanelHeight;
+  scroll.Place(kPanelLeft + kPanelWidth + 45, kPanelTop, 255, kPanelHeight);
   scroll.events["Change"] = [this] { VScroll1_Change(); };
 
   // Resource monitor.
   Control& monitor = Add(ControlKind::Frame, "Frame2");
   monitor.caption = "System Resource Monitor";
-  monitor.left = 6480, monitor.top = 720, monitor.width = 2880, monitor.height = 4935;
+  monitor.Place(6480, 720, 2880, 4935);
   for (int row = 0; row < 8; ++row) {
     const BarRow& r = kBarRows[row];
     Control& lbl = Add(ControlKind::Label, "Label2", r.bar);
     lbl.container = "Frame2";
     lbl.caption = r.label;
-    lbl.left = 120, lbl.top = 270 + row * 570, lbl.width = 2640, lbl.height = 225;
+    lbl.Place(120, 270 + row * 570, 2640, 225);
     Control& bar = Add(ControlKind::ProgressBar, "ProgressBar1", r.bar);
     bar.container = "Frame2";
     bar.min = 0, bar.max = 100, bar.value = 0;
-    bar.left = 120, bar.top = lbl.top + 240, bar.width = 2640, bar.height = 255;
+    bar.Place(120, lbl.top + 240, 2640, 255);
   }
   Control& timer = Add(ControlKind::Timer, "Timer1");
   timer.container = "Frame2";
@@ -217,13 +217,13 @@ void FrmMain::Build() {
   Control& sounds = Add(ControlKind::CheckBox, "Check1");
   sounds.caption = "Disable Clicking Sound";
   sounds.toolTip = "Enables or Disables the clicking sound when using Brisktune Pro";
-  sounds.left = 240, sounds.top = 5820, sounds.width = 3015, sounds.height = 255;
+  sounds.Place(240, 5820, 3015, 255);
   sounds.events["Click"] = [this] { Check1_Click(); };
 
   Control& help = Add(ControlKind::Image, "Image2");
   help.picture = "help";
   help.toolTip = "Click Here for Help";
-  help.left = 8880, help.top = 5760, help.width = 480, help.height = 480;
+  help.Place(8880, 5760, 480, 480);
   help.events["Click"] = [this] { ShowHelp(); };
 
   // Menus, after the widgets so that a widget's caption finds the widget first.
@@ -259,7 +259,7 @@ void FrmMain::Form_Load() {
 
   for (int c = 0; c < 4; ++c) {
     Control& panel = Get(kPanels[c]);
-    panel.left = kPanelLeft, panel.top = kPanelTop, panel.width = kPanelWidth, panel.height = kPanelHeight;
+    panel.Place(kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
     panel.visible = panel.enabled = c == 0;
   }
   Get("VScroll1").visible = true;

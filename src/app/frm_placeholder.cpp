@@ -12,14 +12,14 @@ FrmPlaceholder::FrmPlaceholder(AppContext& app, std::string name, std::string ca
   height = 2400;
   Control& title = Add(ControlKind::Label, "lblTitle");
   title.caption = this->caption;
-  title.left = 240, title.top = 240, title.width = 5400, title.height = 375;
+  title.Place(240, 240, 5400, 375);
   title.fontSize = 12;
   Control& notice = Add(ControlKind::Label, "lblNotice");
   notice.caption = kNotice;
-  notice.left = 240, notice.top = 720, notice.width = 5400, notice.height = 495;
+  notice.Place(240, 720, 5400, 495);
   Control& close = Add(ControlKind::Button, "Command1");
   close.caption = "Close This Window";
-  close.left = 3960, close.top = 1440, close.width = 1695, close.height = 375;
+  close.Place(3960, 1440, 1695, 375);
   close.events["Click"] = [this] { App().forms.Close(*this); };
 }
 

@@ -10,7 +10,7 @@ FrmProgress::FrmProgress(AppContext& app) : Form(app, "frmprogress", "") {
   width = 4800;
   height = 1140;
   Control& bar = Add(ControlKind::ProgressBar, "ProgressBar1");
-  bar.left = 120, bar.top = 120, bar.width = 4455, bar.height = 375;
+  bar.Place(120, 120, 4455, 375);
   bar.min = 0, bar.max = 100, bar.value = 0;
 }
 

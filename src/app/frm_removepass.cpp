@@ -18,14 +18,13 @@ void FrmRemovePass::Form_Load() { FitToScreen(*this); }
 
 void FrmRemovePass::cmdOK_Click() {
   AppContext& app = App();
-  RegStringRead read = app.reg.ReadRegStringEx(Hive::LocalMachine, kSettingsKey, "Password");
-  if (read.status == kMoreData) {
+  std::optional<std::string> stored = password::Stored(app);
+  if (!stored) {
     app.forms.Close(*this);
     return;
   }
-  std::string stored = FrmMain::Decrypt(app, read.text);
   Control& box = Get("txtPassword");
-  if (box.text != stored) {
+  if (box.text != *stored) {
     box.text.clear();
     Changed();
     app.Message("Incorrect Password.  Please try again.", MsgIcon::Information, MsgButtons::Ok,

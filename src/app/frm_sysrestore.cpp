@@ -38,53 +38,53 @@ FrmSysRestore::FrmSysRestore(AppContext& app)
 
   Control& pic = Add(ControlKind::Image, "Image1");
   pic.picture = "restore";
-  pic.left = 120, pic.top = 120, pic.width = 720, pic.height = 720;
+  pic.Place(120, 120, 720, 720);
 
   Control& title = Add(ControlKind::Label, "lblTitle");
   title.caption = "Before creating a System Restore Point, please give it a name:";
-  title.left = 960, title.top = 120, title.width = 6375, title.height = 255;
+  title.Place(960, 120, 6375, 255);
   Control& name = Add(ControlKind::TextBox, "txtRPName");
   name.text = "Brisktune settings change";
-  name.left = 960, name.top = 420, name.width = 6375, name.height = 315;
+  name.Place(960, 420, 6375, 315);
 
   Control& opts = Add(ControlKind::Label, "lblOptions");
   opts.caption = "Set Restore Point Type:";
-  opts.left = 120, opts.top = 960, opts.width = 3000, opts.height = 255;
+  opts.Place(120, 960, 3000, 255);
   for (int i = 0; i < 4; ++i) {
     Control& o = Add(ControlKind::OptionButton, "OptRP", i);
     o.caption = kOptionCaptions[i];
-    o.left = 240, o.top = 1260 + i * 330, o.width = 2655, o.height = 285;
+    o.Place(240, 1260 + i * 330, 2655, 285);
     o.events["Click"] = [this, i] { OptRP_Click(i); };
   }
   Control& info = Add(ControlKind::Frame, "frameInfo");
   info.caption = "Restore Point Type Information ";
-  info.left = 3120, info.top = 960, info.width = 4215, info.height = 1935;
+  info.Place(3120, 960, 4215, 1935);
   Control& infoText = Add(ControlKind::Label, "lblInfo");
   infoText.container = "frameInfo";
   infoText.multiLine = true;
-  infoText.left = 120, infoText.top = 240, infoText.width = 3975, infoText.height = 1575;
+  infoText.Place(120, 240, 3975, 1575);
 
   Control& create = Add(ControlKind::Button, "CmdCreate");
   create.caption = "Create System Restore Point";
   create.toolTip = "Create a System Restore Point";
-  create.left = 120, create.top = 3000, create.width = 7215, create.height = 495;
+  create.Place(120, 3000, 7215, 495);
   create.events["Click"] = [this] { CmdCreate_Click(); };
 
   Control& listLabel = Add(ControlKind::Label, "lblListPoints");
   listLabel.caption = "List all System Restore Points:";
-  listLabel.left = 120, listLabel.top = 3600, listLabel.width = 3000, listLabel.height = 255;
+  listLabel.Place(120, 3600, 3000, 255);
   Control& list = Add(ControlKind::ListBox, "ListPoints");
-  list.left = 120, list.top = 3900, list.width = 7215, list.height = 1620;
+  list.Place(120, 3900, 7215, 1620);
   Control& listButton = Add(ControlKind::Button, "cmdListPoints");
   listButton.caption = "List System Restore Points";
   listButton.toolTip =
       "Lists restore points created on this computer.  (Will not work if system restore or WMI are disabled)";
-  listButton.left = 120, listButton.top = 5640, listButton.width = 3495, listButton.height = 495;
+  listButton.Place(120, 5640, 3495, 495);
   listButton.events["Click"] = [this] { cmdListPoints_Click(); };
 
   Control& cancel = Add(ControlKind::Button, "Command1");
   cancel.caption = "Cancel";
-  cancel.left = 5835, cancel.top = 5640, cancel.width = 1500, cancel.height = 495;
+  cancel.Place(5835, 5640, 1500, 495);
   cancel.events["Click"] = [this] { Command1_Click(); };
 }
 

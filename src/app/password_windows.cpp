@@ -20,24 +20,46 @@ std::optional<std::string> StorableForm(AppContext& app, std::string_view passwo
   return stored;
 }
 
+bool Store(AppContext& app, std::string_view password) {
+  std::optional<std::string> stored = StorableForm(app, password);
+  if (!stored) return false;
+  app.reg.WriteRegString(Hive::LocalMachine, kSettingsKey, "Password", *stored);
+  app.reg.WriteRegDword(Hive::LocalMachine, kSettingsKey, "Password Set", 1);
+  return true;
+}
+
+std::optional<std::string> Stored(AppContext& app) {
+  RegStringRead read = app.reg.ReadRegStringEx(Hive::LocalMachine, kSettingsKey, "Password");
+  if (read.status == kMoreData) return std::nullopt;
+  return FrmMain::Decrypt(app, read.text);
+}
+
+void ReportMismatch(Form& form, Control& first, Control& second) {
+  first.text.clear();
+  second.text.clear();
+  form.Changed();
+  form.App().Message("The passwords entered do not match.  Please try again.", MsgIcon::Information,
+                     MsgButtons::Ok, "Passwords Don't Match");
+}
+
 void AddPasswordRow(Form& form, int row, const char* labelName, int labelIndex, const char* caption,
                     const char* boxName) {
   double top = 240 + row * 480;
   Control& label = form.Add(ControlKind::Label, labelName, labelIndex);
   label.caption = caption;
-  label.left = 120, label.top = top + 30, label.width = 1800, label.height = 270;
+  label.Place(120, top + 30, 1800, 270);
   Control& box = form.Add(ControlKind::TextBox, boxName);
   box.password = true;
-  box.left = 2040, box.top = top, box.width = 2415, box.height = 345;
+  box.Place(2040, top, 2415, 345);
 }
 
 void AddButtons(Form& form, double top) {
   Control& ok = form.Add(ControlKind::Button, "cmdOK");
   ok.caption = "OK";
-  ok.left = 1560, ok.top = top, ok.width = 1335, ok.height = 390;
+  ok.Place(1560, top, 1335, 390);
   Control& cancel = form.Add(ControlKind::Button, "cmdCancel");
   cancel.caption = "Cancel";
-  cancel.left = 3120, cancel.top = top, cancel.width = 1335, cancel.height = 390;
+  cancel.Place(3120, top, 1335, 390);
   form.height = top + 390 + 720;
   form.width = 4755;
 }

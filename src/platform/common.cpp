@@ -120,11 +120,12 @@ bool DeleteTree(AppContext& app, const std::string& folder, bool contentOnly, bo
     ok = false;
     if (showErrors) app.Message(path + ": " + DescribeStatus(s), MsgIcon::Critical);
   };
+  const std::string base = AddTrailingBackslash(folder);
   std::vector<FileEntry> entries;
-  if ((attrs & kAttrReparsePoint) == 0) (void)files.Find(AddTrailingBackslash(folder) + "*", &entries);
+  if ((attrs & kAttrReparsePoint) == 0) (void)files.Find(base + "*", &entries);
   for (const auto& e : entries) {
     if (!e.IsDirectory()) continue;
-    std::string sub = AddTrailingBackslash(folder) + e.name;
+    std::string sub = base + e.name;
     if (e.IsReparsePoint()) {
       // A junction or link: remove the link, never what it points to.
       if (Status s = files.RemoveFolder(sub); s != kOk) report(sub, s);
@@ -134,7 +135,7 @@ bool DeleteTree(AppContext& app, const std::string& folder, bool contentOnly, bo
   }
   for (const auto& e : entries) {
     if (e.IsDirectory()) continue;
-    std::string path = AddTrailingBackslash(folder) + e.name;
+    std::string path = base + e.name;
     Status s = files.DeleteFile(path);
     if (s != kOk && s != kFileNotFound) report(path, s);  // a file gone meanwhile is gone
   }

@@ -72,6 +72,9 @@ struct Control {
   std::map<std::string, std::function<void()>, std::less<>> events;  // "Click", "Change", "Timer", ...
 
   bool Checked() const { return value != 0; }
+  void Place(double l, double t, double w, double h) {
+    left = l, top = t, width = w, height = h;
+  }
   std::string FullName() const {
     return index >= 0 ? name + "(" + std::to_string(index) + ")" : name;
   }

@@ -47,6 +47,20 @@ namespace {
 
 constexpr const char* kJsonFile = "machine.json";
 
+// One member name as a part of a JSON pointer ("~" and "/" escaped).
+std::string EscapePointerPart(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
 // --- Where each member of machine.json starts -----------------------------------
 //
 // nlohmann::json keeps no positions, so a small scanner walks the (already valid)
@@ -153,18 +167,7 @@ class Locator {
       SkipValue();
     }
   }
-  static std::string Escape(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-      if (c == '~')
-        out += "~0";
-      else if (c == '/')
-        out += "~1";
-      else
-        out += c;
-    }
-    return out;
-  }
+  static std::string Escape(const std::string& key) { return EscapePointerPart(key); }
 
   std::string_view t_;
   size_t i_ = 0;
@@ -211,18 +214,7 @@ std::string Shown(const std::string& pointer) {
   return out;
 }
 
-std::string Child(const std::string& ptr, std::string_view key) {
-  std::string out = ptr + "/";
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
+std::string Child(const std::string& ptr, std::string_view key) { return ptr + "/" + EscapePointerPart(key); }
 std::string Child(const std::string& ptr, size_t index) { return ptr + "/" + std::to_string(index); }
 
 [[noreturn]] void Refuse(const std::string& ptr, std::string reason) {
