@@ -31,4 +31,16 @@ std::string AppContext::ProgramFile(std::string_view name) const {
   return folder + std::string(name);
 }
 
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors) {
+  ReportFn show;
+  if (showErrors) show = [&app](const std::string& text) { app.Message(text, MsgIcon::Critical); };
+  return FolderDelete(app.machine.files, folder, contentOnly, show);
+}
+
+bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation) {
+  return ShellDelete(app.machine.shell, path, noConfirmation, [&app] { app.ArmDialogColors(); });
+}
+
+void Pause(AppContext& app, int seconds) { Pause(app.machine.facts, app.ui, seconds); }
+
 }  // namespace bt

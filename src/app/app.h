@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/session.h"
+#include "platform/common.h"
 #include "platform/machine.h"
 #include "platform/registry_access.h"
 #include "ui/forms.h"
@@ -13,7 +14,7 @@ namespace bt {
 // What every window is given: the machine's seams, the run-wide values, the Ui, the
 // loaded windows, and the registry operations in the run's view.
 struct AppContext {
-  AppContext(Machine& m, Session& s, Ui& u) : machine(m), session(s), ui(u), forms(*this), reg(m.registry, s.registryView) {}
+  AppContext(Machine& m, Session& s, Ui& u) : machine(m), session(s), ui(u), forms(u), reg(m.registry, s.registryView) {}
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
@@ -32,5 +33,10 @@ struct AppContext {
   // A file beside the program ("click1.wav", "brisktune.chm").
   std::string ProgramFile(std::string_view name) const;
 };
+
+// The shared routines as the windows call them: their messages are the coloured dialog.
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors);
+bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation);
+void Pause(AppContext& app, int seconds);
 
 }  // namespace bt

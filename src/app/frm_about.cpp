@@ -2,11 +2,10 @@
 
 #include "app/app.h"
 #include "app/frm_main.h"
-#include "ui/scale.h"
 
 namespace bt {
 
-FrmAbout::FrmAbout(AppContext& app) : Form(app, "frmAbout", "About") {
+FrmAbout::FrmAbout(AppContext& app) : Page(app, "frmAbout", "About") {
   width = 6330;
   height = 4620;
   Control& pic = Add(ControlKind::Picture, "Picture");
@@ -57,13 +56,12 @@ void FrmAbout::Form_Load() {
   caption = std::string("About ") + kAppTitle;
   Get("lblVersion").caption = "Version " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor);
   Get("lblTitle").caption = kAppTitle;
-  FitToScreen(*this);
+  FitToScreen();
   double linkFont = Get("lblDescription").fontSize;
   Get("HyperLink1").fontSize = linkFont;
   Get("HyperLink2").fontSize = linkFont;
 }
 
-void FrmAbout::Form_Unload() { ShowMainWindowAgain(App()); }
 
 void FrmAbout::cmdOK_Click() { App().forms.Close(*this); }
 

@@ -3,11 +3,10 @@
 #include "app/app.h"
 #include "app/frm_main.h"
 #include "app/password_windows.h"
-#include "ui/scale.h"
 
 namespace bt {
 
-FrmChangePass::FrmChangePass(AppContext& app) : Form(app, "frmchangepass", "Change Password") {
+FrmChangePass::FrmChangePass(AppContext& app) : Page(app, "frmchangepass", "Change Password", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 0, "Enter old Password", "txtUserName");
   password::AddPasswordRow(*this, 1, "lblLabels", 1, "Enter New Password", "txtPassword");
   password::AddPasswordRow(*this, 2, "lblLabels", 2, "Retype New Password", "Text1");
@@ -16,7 +15,7 @@ FrmChangePass::FrmChangePass(AppContext& app) : Form(app, "frmchangepass", "Chan
   Get("cmdCancel").events["Click"] = [this] { App().forms.Close(*this); };
 }
 
-void FrmChangePass::Form_Load() { FitToScreen(*this); }
+void FrmChangePass::Form_Load() { FitToScreen(); }
 
 void FrmChangePass::cmdOK_Click() {
   AppContext& app = App();

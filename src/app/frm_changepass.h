@@ -1,9 +1,9 @@
 #pragma once
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
-class FrmChangePass : public Form {
+class FrmChangePass : public Page {
  public:
   explicit FrmChangePass(AppContext& app);
   void Form_Load() override;

@@ -2,7 +2,6 @@
 
 #include "app/app.h"
 #include "app/frm_main.h"
-#include "ui/scale.h"
 
 namespace bt {
 
@@ -38,7 +37,7 @@ constexpr Link kLinks[] = {
 
 }  // namespace
 
-FrmControl::FrmControl(AppContext& app) : Form(app, "frmControl", "Control Center"), ctlService1_(app.machine.services) {
+FrmControl::FrmControl(AppContext& app) : Page(app, "frmControl", "Control Center") {
   width = 9360;
   height = 3900;
   Control& frame = Add(ControlKind::Frame, "Frame1");
@@ -66,7 +65,7 @@ FrmControl::FrmControl(AppContext& app) : Form(app, "frmControl", "Control Cente
 }
 
 void FrmControl::Form_Load() {
-  ResizeControl();
+  FitToScreen();
   // The links follow the frame's (scaled) font.
   double font = Get("Frame1").fontSize;
   for (int i = 0; i <= 20; ++i)
@@ -74,9 +73,6 @@ void FrmControl::Form_Load() {
   Get("HyperLink2").fontSize = font;
 }
 
-void FrmControl::ResizeControl() { FitToScreen(*this); }
-
-void FrmControl::Form_Unload() { ShowMainWindowAgain(App()); }
 
 void FrmControl::HyperLink1_Click(int index) {
   Control* link = Find("HyperLink1", index);
@@ -92,9 +88,9 @@ void FrmControl::HyperLink1_Click(int index) {
 void FrmControl::HyperLink2_Click() {
   AppContext& app = App();
   for (const char* service : {"wuauserv", "wscsvc", "BITS"}) {
-    ctlService1_.ServiceName = service;
-    ctlService1_.SetStartType(2);
-    ctlService1_.StartService();
+    ctlService1().ServiceName = service;
+    ctlService1().SetStartType(2);
+    ctlService1().StartService();
   }
   MsgResult r = app.Message(
       "The services required by Windows Update have been started.  Would you like to go to the Windows Update website?",

@@ -2,11 +2,10 @@
 
 #include "app/app.h"
 #include "app/password_windows.h"
-#include "ui/scale.h"
 
 namespace bt {
 
-FrmCreatePass::FrmCreatePass(AppContext& app) : Form(app, "frmcreatepass", "Create Password") {
+FrmCreatePass::FrmCreatePass(AppContext& app) : Page(app, "frmcreatepass", "Create Password", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 0, "Type password", "txtUserName");
   password::AddPasswordRow(*this, 1, "lblLabels", 1, "Retype password", "txtPassword");
   password::AddButtons(*this, 1320);
@@ -14,7 +13,7 @@ FrmCreatePass::FrmCreatePass(AppContext& app) : Form(app, "frmcreatepass", "Crea
   Get("cmdCancel").events["Click"] = [this] { App().forms.Close(*this); };
 }
 
-void FrmCreatePass::Form_Load() { FitToScreen(*this); }
+void FrmCreatePass::Form_Load() { FitToScreen(); }
 
 void FrmCreatePass::cmdOK_Click() {
   AppContext& app = App();

@@ -1,9 +1,9 @@
 #pragma once
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
-class FrmCreatePass : public Form {
+class FrmCreatePass : public Page {
  public:
   explicit FrmCreatePass(AppContext& app);
   void Form_Load() override;

@@ -3,18 +3,17 @@
 #include "app/app.h"
 #include "app/frm_main.h"
 #include "app/password_windows.h"
-#include "ui/scale.h"
 
 namespace bt {
 
-FrmLogin::FrmLogin(AppContext& app) : Form(app, "frmLogin", "Brisktune Login") {
+FrmLogin::FrmLogin(AppContext& app) : Page(app, "frmLogin", "Brisktune Login", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 1, "&Password:", "txtPassword");
   password::AddButtons(*this, 840);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
   Get("cmdCancel").events["Click"] = [this] { cmdCancel_Click(); };
 }
 
-void FrmLogin::Form_Load() { FitToScreen(*this); }
+void FrmLogin::Form_Load() { FitToScreen(); }
 
 void FrmLogin::cmdOK_Click() {
   AppContext& app = App();

@@ -1,10 +1,10 @@
 #pragma once
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
 // Asks for the program's password before the main window appears.
-class FrmLogin : public Form {
+class FrmLogin : public Page {
  public:
   explicit FrmLogin(AppContext& app);
   void Form_Load() override;

@@ -7,7 +7,6 @@
 #include "app/frm_sysrestore.h"
 #include "platform/common.h"
 #include "platform/text.h"
-#include "ui/scale.h"
 
 namespace bt {
 
@@ -104,16 +103,8 @@ const std::vector<MainWidget>& MainWidgets() {
   return widgets;
 }
 
-void ShowMainWindowAgain(AppContext& app) {
-  // Never while the program is ending: a closed main window stays closed.
-  Form* main = app.forms.Loaded("frmmain");
-  if (main == nullptr) return;
-  app.forms.Show("frmmain");
-  main->Changed();
-}
-
 FrmMain::FrmMain(AppContext& app)
-    : Form(app, "frmmain", VersionText()), ctlService1_(app.machine.services) {
+    : Page(app, "frmmain", VersionText(), Return::Nowhere) {
   Build();
 }
 
@@ -269,7 +260,7 @@ void FrmMain::Form_Load() {
 
   RestorePointQuestion();
 
-  LoadResize();
+  FitToScreen();
   s.mainWindowReady = true;
 }
 
@@ -448,15 +439,6 @@ std::string FrmMain::Encrypt(AppContext& app, std::string_view text, bool* faile
 
 std::string FrmMain::Decrypt(AppContext& app, std::string_view text, bool* failed) {
   return ShiftOrReport(app, text, -10, "Decrypt", failed);
-}
-
-void FrmMain::LoadResize() { FitToScreen(*this); }
-void FrmMain::CheckWMI() { bt::CheckWMI(ctlService1_); }
-void FrmMain::StartWMI() { bt::StartWMI(ctlService1_); }
-void FrmMain::Pause(int seconds) { bt::Pause(App().machine.facts, App().ui, seconds); }
-double FrmMain::OddOrEven(double x) { return bt::OddOrEven(x); }
-bool FrmMain::FolderDelete(std::string_view folder, bool contentOnly, bool showErrors) {
-  return bt::FolderDelete(App(), folder, contentOnly, showErrors);
 }
 
 }  // namespace bt

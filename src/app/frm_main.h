@@ -6,7 +6,7 @@
 
 #include "app/html_help.h"
 #include "platform/service_control.h"
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
@@ -30,9 +30,6 @@ struct MainWidget {
 // Every widget, in each category's visual order (rows top to bottom, left to right).
 const std::vector<MainWidget>& MainWidgets();
 
-// Brings the main window back after a page it opened has closed.
-void ShowMainWindowAgain(AppContext& app);
-
 // The main window: categories of widgets that open the pages, the resource monitor, the
 // sound switch, help, the password and restore-point commands.
 //
@@ -48,7 +45,7 @@ void ShowMainWindowAgain(AppContext& app);
 //   Check1, Image2 (help), Picture (the maker's page)
 //   mnuFile, mnuHelpMenu    top-level menus; items mnuCreatePassword, mnuChangePassword,
 //                           mnuRemovePassword, mnuCreateRestorePoint, mnuExit, mnuHelp, mnuAbout
-class FrmMain : public Form {
+class FrmMain : public Page {
  public:
   explicit FrmMain(AppContext& app);
   ~FrmMain() override;
@@ -66,14 +63,6 @@ class FrmMain : public Form {
   // and the result is empty, with *failed set. Neither call loads the main window.
   static std::string Encrypt(AppContext& app, std::string_view text, bool* failed = nullptr);
   static std::string Decrypt(AppContext& app, std::string_view text, bool* failed = nullptr);
-
-  // The main window's copies of the common routines, which other windows call on it.
-  void LoadResize();
-  void CheckWMI();
-  void StartWMI();
-  void Pause(int seconds);
-  static double OddOrEven(double x);
-  bool FolderDelete(std::string_view folder, bool contentOnly, bool showErrors);
 
   // The menu commands and handlers, as the controls' events run them.
   void CreatePassword();
@@ -105,7 +94,6 @@ class FrmMain : public Form {
   void SetCheck1(bool ticked);
   void RestorePointQuestion();
 
-  ServiceControl ctlService1_;
   std::unique_ptr<HtmlHelp> help_;  // created on first use, kept for the run
   int scrollbarSelect_ = 0;
   int scroll_[3] = {0, 0, 0};

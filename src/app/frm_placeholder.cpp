@@ -2,12 +2,11 @@
 
 #include "app/app.h"
 #include "app/frm_main.h"
-#include "ui/scale.h"
 
 namespace bt {
 
 FrmPlaceholder::FrmPlaceholder(AppContext& app, std::string name, std::string caption)
-    : Form(app, std::move(name), std::move(caption)) {
+    : Page(app, std::move(name), std::move(caption)) {
   width = 6000;
   height = 2400;
   Control& title = Add(ControlKind::Label, "lblTitle");
@@ -23,8 +22,7 @@ FrmPlaceholder::FrmPlaceholder(AppContext& app, std::string name, std::string ca
   close.events["Click"] = [this] { App().forms.Close(*this); };
 }
 
-void FrmPlaceholder::Form_Load() { FitToScreen(*this); }
+void FrmPlaceholder::Form_Load() { FitToScreen(); }
 
-void FrmPlaceholder::Form_Unload() { ShowMainWindowAgain(App()); }
 
 }  // namespace bt

@@ -1,18 +1,17 @@
 #pragma once
 #include <string>
 
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
 // A page this build does not have yet. It opens like the page would (owned by the main
 // window) and says plainly that it is not available; closing it brings the main window back.
-class FrmPlaceholder : public Form {
+class FrmPlaceholder : public Page {
  public:
   FrmPlaceholder(AppContext& app, std::string name, std::string caption);
 
   void Form_Load() override;
-  void Form_Unload() override;
 
   static constexpr const char* kNotice = "This page is not available in this build.";
 };

@@ -6,7 +6,7 @@
 
 namespace bt {
 
-FrmProgress::FrmProgress(AppContext& app) : Form(app, "frmprogress", "") {
+FrmProgress::FrmProgress(AppContext& app) : Page(app, "frmprogress", "", Return::Nowhere) {
   width = 4800;
   height = 1140;
   Control& bar = Add(ControlKind::ProgressBar, "ProgressBar1");

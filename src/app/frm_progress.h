@@ -2,14 +2,16 @@
 #include <string>
 #include <string_view>
 
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
 // The progress window: a title and ProgressBar1, driven entirely by its caller.
-class FrmProgress : public Form {
+class FrmProgress : public Page {
  public:
   explicit FrmProgress(AppContext& app);
+  // The window does not scale itself: its caller places it.
+  void Form_Load() override {}
 
   // Shows the window (modeless, no owner) with this title and the bar at 0 of max.
   static FrmProgress& Begin(AppContext& app, std::string_view title, int max);

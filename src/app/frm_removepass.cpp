@@ -3,18 +3,17 @@
 #include "app/app.h"
 #include "app/frm_main.h"
 #include "app/password_windows.h"
-#include "ui/scale.h"
 
 namespace bt {
 
-FrmRemovePass::FrmRemovePass(AppContext& app) : Form(app, "frmremovepass", "Remove Password") {
+FrmRemovePass::FrmRemovePass(AppContext& app) : Page(app, "frmremovepass", "Remove Password", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 1, "&Password:", "txtPassword");
   password::AddButtons(*this, 840);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
   Get("cmdCancel").events["Click"] = [this] { App().forms.Close(*this); };
 }
 
-void FrmRemovePass::Form_Load() { FitToScreen(*this); }
+void FrmRemovePass::Form_Load() { FitToScreen(); }
 
 void FrmRemovePass::cmdOK_Click() {
   AppContext& app = App();

@@ -1,9 +1,9 @@
 #pragma once
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
-class FrmRemovePass : public Form {
+class FrmRemovePass : public Page {
  public:
   explicit FrmRemovePass(AppContext& app);
   void Form_Load() override;

@@ -6,7 +6,6 @@
 #include "app/app.h"
 #include "app/frm_main.h"
 #include "platform/common.h"
-#include "ui/scale.h"
 
 namespace bt {
 
@@ -32,7 +31,7 @@ constexpr const char* kOptionInfo[4] = {
 }  // namespace
 
 FrmSysRestore::FrmSysRestore(AppContext& app)
-    : Form(app, "FRMsysRestore", "Creating System Restore Points"), ctlService2_(app.machine.services) {
+    : Page(app, "FRMsysRestore", "Creating System Restore Points", Return::Nowhere), ctlService2_(app.machine.services) {
   width = 7560;
   height = 6720;
 
@@ -93,10 +92,8 @@ void FrmSysRestore::Form_Load() {
   Get("OptRP", 3).value = 1;
   OptRP_Click(3);
   optSel_ = 12;
-  // The main window's copy of the WMI check, which runs on a component of its own.
-  ServiceControl sc(App().machine.services);
-  CheckWMI(sc);
-  FitToScreen(*this);
+  CheckWMI();
+  FitToScreen();
 }
 
 void FrmSysRestore::Form_Unload() {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/service_control.h"
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
@@ -14,7 +14,7 @@ inline constexpr const char* kRestoreNamespaceMoniker = "winmgmts:{impersonation
 // The restore-point window: creates a System Restore point with a chosen name and type,
 // and lists the restore points there are. Other windows drive it hidden: load it, put
 // their name into txtRPName, call CmdCreate_Click (which closes the window).
-class FrmSysRestore : public Form {
+class FrmSysRestore : public Page {
  public:
   explicit FrmSysRestore(AppContext& app);
 

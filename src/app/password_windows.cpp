@@ -34,7 +34,7 @@ std::optional<std::string> Stored(AppContext& app) {
   return FrmMain::Decrypt(app, read.text);
 }
 
-void ReportMismatch(Form& form, Control& first, Control& second) {
+void ReportMismatch(Page& form, Control& first, Control& second) {
   first.text.clear();
   second.text.clear();
   form.Changed();

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/form.h"
+#include "app/page.h"
 
 namespace bt {
 
@@ -18,7 +18,7 @@ bool Store(AppContext& app, std::string_view password);
 // The stored password, decrypted; nullopt when the stored text is too long to read whole.
 std::optional<std::string> Stored(AppContext& app);
 // Two entries that differ: both are emptied and the user is told.
-void ReportMismatch(Form& form, Control& first, Control& second);
+void ReportMismatch(Page& form, Control& first, Control& second);
 
 // Lays out a caption label and a password box in one row of a password window.
 void AddPasswordRow(Form& form, int row, const char* labelName, int labelIndex, const char* caption,

@@ -14,35 +14,24 @@
 
 namespace bt {
 
-namespace {
-
-template <class T>
-void Add(Forms& forms, const char* name) {
-  forms.Register(name, [](AppContext& app) { return std::make_unique<T>(app); });
-}
-
-}  // namespace
-
-void RegisterAppWindows(Forms& forms) {
+void RegisterAppWindows(AppContext& app) {
   // Every page a widget opens exists: a page this build lacks opens as a placeholder,
   // which a real window registered after it replaces.
   for (const MainWidget& w : MainWidgets()) {
     if (w.window[0] == '\0') continue;
     std::string name = w.window, caption = w.windowCaption;
-    forms.Register(name, [name, caption](AppContext& app) {
-      return std::make_unique<FrmPlaceholder>(app, name, caption);
-    });
+    app.forms.Register(name, [&app, name, caption] { return std::make_unique<FrmPlaceholder>(app, name, caption); });
   }
 
-  Add<FrmMain>(forms, "frmmain");
-  Add<FrmLogin>(forms, "frmLogin");
-  Add<FrmCreatePass>(forms, "frmcreatepass");
-  Add<FrmChangePass>(forms, "frmchangepass");
-  Add<FrmRemovePass>(forms, "frmremovepass");
-  Add<FrmAbout>(forms, "frmAbout");
-  Add<FrmControl>(forms, "frmControl");
-  Add<FrmProgress>(forms, "frmprogress");
-  Add<FrmSysRestore>(forms, "FRMsysRestore");
+  RegisterWindow<FrmMain>(app, "frmmain");
+  RegisterWindow<FrmLogin>(app, "frmLogin");
+  RegisterWindow<FrmCreatePass>(app, "frmcreatepass");
+  RegisterWindow<FrmChangePass>(app, "frmchangepass");
+  RegisterWindow<FrmRemovePass>(app, "frmremovepass");
+  RegisterWindow<FrmAbout>(app, "frmAbout");
+  RegisterWindow<FrmControl>(app, "frmControl");
+  RegisterWindow<FrmProgress>(app, "frmprogress");
+  RegisterWindow<FrmSysRestore>(app, "FRMsysRestore");
 }
 
 }  // namespace bt

@@ -1,10 +1,11 @@
 #pragma once
-#include "ui/forms.h"
+#include "app/app.h"
 
 namespace bt {
 
-// Registers every window of the program with the session's Forms, by the name the
-// program gives it (frmmain, frmLogin, frmPerformance, ...).
-void RegisterAppWindows(Forms& forms);
+// Registers every window of the program with the session's windows, by the name the
+// program gives it (frmmain, frmLogin, frmPerformance, ...): the application's own, then
+// each feature folder's through its one registering function.
+void RegisterAppWindows(AppContext& app);
 
 }  // namespace bt

@@ -7,6 +7,22 @@ namespace bt::cli {
 
 namespace {
 
+// Moving the focus to a control validates the text box that held it, as the screen does;
+// a refusal keeps the focus there and the action that would have moved it never happens.
+bool FocusTo(Form& form, Control& c) {
+  if (!TakesFocus(c.kind)) return true;
+  if (!form.focus.empty() && form.focus != c.FullName()) {
+    for (const auto& held : form.Controls()) {
+      if (held->FullName() != form.focus) continue;
+      if (!held->Fire("Validate")) return false;
+      held->Fire("LostFocus");
+      break;
+    }
+  }
+  form.focus = c.FullName();
+  return true;
+}
+
 const char* KindName(ControlKind k) {
   switch (k) {
     case ControlKind::Button: return "button";
@@ -137,6 +153,7 @@ void ScenarioRun::CmdClick(Args& a) {
   a.End();
   Form& form = CurrentForm();
   Act([&] {
+    if (!FocusTo(form, c)) return;
     if (c.kind == ControlKind::CheckBox) {
       c.value = c.value != 0 ? 0 : 1;
     } else if (c.kind == ControlKind::OptionButton) {
@@ -159,7 +176,7 @@ void ScenarioRun::CmdSelect(Args& a) {
   RequireKind(c, {ControlKind::OptionButton}, "an option button");
   Form& form = CurrentForm();
   Act([&] {
-    if (SelectOption(form, c)) c.Fire("Click");
+    if (FocusTo(form, c) && SelectOption(form, c)) c.Fire("Click");
   });
 }
 
@@ -168,9 +185,11 @@ void ScenarioRun::CmdType(Args& a) {
   std::string text = a.Text("text");
   a.End();
   RequireKind(c, {ControlKind::TextBox, ControlKind::ComboBox}, "a text box");
-  // Change comes with a change only, as on the screen.
-  if (c.text == text) return;
+  Form& form = CurrentForm();
   Act([&] {
+    if (!FocusTo(form, c)) return;
+    // Change comes with a change only, as on the screen.
+    if (c.text == text) return;
     c.text = text;
     c.Fire("Change");
   });
@@ -179,8 +198,13 @@ void ScenarioRun::CmdType(Args& a) {
 void ScenarioRun::CmdLeave(Args& a) {
   Control& c = ActionableControl(a, "leave");
   a.End();
+  Form& form = CurrentForm();
   Act([&] {
-    c.Fire("Validate");
+    if (!c.Fire("Validate")) {
+      form.focus = c.FullName();
+      return;
+    }
+    if (form.focus == c.FullName()) form.focus.clear();
     c.Fire("LostFocus");
   });
 }
@@ -192,7 +216,9 @@ void ScenarioRun::CmdChoose(Args& a) {
   RequireKind(c, {ControlKind::ComboBox, ControlKind::DriveList, ControlKind::ListBox}, "a drop-down list");
   int i = FindEntry(c, entry);
   if (i < 0) Stop(c.FullName() + " has no entry " + QuoteWord(entry) + " (it has " + QuoteList(c.entries) + ")");
+  Form& form = CurrentForm();
   Act([&] {
+    if (!FocusTo(form, c)) return;
     c.listIndex = i;
     c.text = c.entries[static_cast<std::size_t>(i)];
     c.Fire(ChoiceEvent(c));
@@ -214,7 +240,9 @@ void ScenarioRun::CmdTick(Args& a) {
     if (i < 0) Stop(c.FullName() + " has no item " + QuoteWord(which.text));
     targets.push_back(i);
   }
+  Form& form = CurrentForm();
   Act([&] {
+    if (!FocusTo(form, c)) return;
     for (int i : targets) {
       // The handler may rebuild the list: look the item up again each time.
       if (static_cast<std::size_t>(i) >= c.items.size()) break;
@@ -235,7 +263,9 @@ void ScenarioRun::CmdPick(Args& a) {
   if (c.kind == ControlKind::ListView) {
     for (const auto& w : wanted)
       if (FindItem(c, w) < 0) Stop(c.FullName() + " has no item " + QuoteWord(w));
+    Form& form = CurrentForm();
     Act([&] {
+      if (!FocusTo(form, c)) return;
       for (auto& item : c.items) item.selected = false;
       for (const auto& w : wanted) {
         int i = FindItem(c, w);
@@ -249,7 +279,9 @@ void ScenarioRun::CmdPick(Args& a) {
   }
   for (const auto& w : wanted)
     if (FindEntry(c, w) < 0) Stop(c.FullName() + " has no entry " + QuoteWord(w));
+  Form& form = CurrentForm();
   Act([&] {
+    if (!FocusTo(form, c)) return;
     for (const auto& w : wanted) {
       int i = FindEntry(c, w);
       if (i < 0) continue;
@@ -269,7 +301,9 @@ void ScenarioRun::CmdNode(Args& a) {
   for (const auto& n : c.nodes)
     if (n.key == key) found = true;
   if (!found) Stop(c.FullName() + " has no node with the key " + QuoteWord(key));
+  Form& form = CurrentForm();
   Act([&] {
+    if (!FocusTo(form, c)) return;
     c.selectedNode = key;
     c.Fire("NodeClick");
   });

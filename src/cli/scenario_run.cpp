@@ -352,8 +352,8 @@ void ScenarioRun::CmdMachine(Args& a) {
   sim_ = std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded));
   seams_ = std::make_unique<Machine>(sim_->machine());
   app_ = std::make_unique<AppContext>(*seams_, session_, ui_);
-  RegisterAppWindows(app_->forms);
-  if (options_.registerWindows) options_.registerWindows(app_->forms);
+  RegisterAppWindows(*app_);
+  if (options_.registerWindows) options_.registerWindows(*app_);
 }
 
 // ---- The files -------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace bt {
-class Forms;
+struct AppContext;
 }
 
 namespace bt::cli {
@@ -16,7 +16,7 @@ struct RunnerOptions {
   // Where the built-in machine images (vista-x86, vista-x64) are looked up, in order.
   std::vector<std::filesystem::path> machineFolders;
   // Registers windows after the program's own (a test's windows may replace them).
-  std::function<void(Forms&)> registerWindows;
+  std::function<void(AppContext&)> registerWindows;
 };
 
 struct ScenarioResult {

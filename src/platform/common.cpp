@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/app.h"
 #include "platform/text.h"
 
 namespace bt {
@@ -14,10 +13,10 @@ double OddOrEven(double x) {
   return (n % 2 == 0) ? x : x + 1;
 }
 
-void Pause(SystemFacts& facts, Ui& ui, int seconds) {
+void Pause(SystemFacts& facts, const std::function<void()>& pump, int seconds) {
   std::uint32_t start = facts.TickCount() / 1000;
   while (true) {
-    ui.DoEvents();
+    if (pump) pump();
     std::uint32_t now = facts.TickCount() / 1000;
     if (static_cast<long long>(now - start) >= seconds) break;
   }
@@ -29,10 +28,11 @@ std::optional<std::uint32_t> RunAndWait(Shell& shell, std::string_view commandLi
   return code;
 }
 
-bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation) {
-  app.ArmDialogColors();
+bool ShellDelete(Shell& shell, std::string_view path, bool noConfirmation,
+                 const std::function<void()>& beforeCall) {
+  if (beforeCall) beforeCall();
   std::uint32_t flags = kFofNoErrorUi | (noConfirmation ? kFofNoConfirmation : 0);
-  return app.machine.shell.DeleteFiles(path, flags) == 0;
+  return shell.DeleteFiles(path, flags) == 0;
 }
 
 bool MatchesFileSpec(Shell& shell, std::string_view name, std::string_view pattern) {
@@ -111,14 +111,13 @@ bool MightBeRoot(std::string_view p) {
   return false;
 }
 
-bool DeleteTree(AppContext& app, const std::string& folder, bool contentOnly, bool showErrors) {
-  Files& files = app.machine.files;
+bool DeleteTree(Files& files, const std::string& folder, bool contentOnly, const ReportFn& showError) {
   std::uint32_t attrs = 0;
   if (files.GetAttributes(folder, &attrs) != kOk || (attrs & kAttrDirectory) == 0) return true;
   bool ok = true;
   auto report = [&](const std::string& path, Status s) {
     ok = false;
-    if (showErrors) app.Message(path + ": " + DescribeStatus(s), MsgIcon::Critical);
+    if (showError) showError(path + ": " + DescribeStatus(s));
   };
   const std::string base = AddTrailingBackslash(folder);
   std::vector<FileEntry> entries;
@@ -131,7 +130,7 @@ bool DeleteTree(AppContext& app, const std::string& folder, bool contentOnly, bo
       if (Status s = files.RemoveFolder(sub); s != kOk) report(sub, s);
       continue;
     }
-    if (!DeleteTree(app, sub, false, showErrors)) ok = false;
+    if (!DeleteTree(files, sub, false, showError)) ok = false;
   }
   for (const auto& e : entries) {
     if (e.IsDirectory()) continue;
@@ -148,11 +147,11 @@ bool DeleteTree(AppContext& app, const std::string& folder, bool contentOnly, bo
 
 }  // namespace
 
-bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors) {
+bool FolderDelete(Files& files, std::string_view folder, bool contentOnly, const ReportFn& showError) {
   std::string f = Trim(folder);
   if (f.empty() || MightBeRoot(f)) return false;
   while (f.size() > 3 && f.back() == '\\') f.pop_back();
-  return DeleteTree(app, f, contentOnly, showErrors);
+  return DeleteTree(files, f, contentOnly, showError);
 }
 
 ScaleFactors ComputeScaleFactors(SystemFacts& facts, bool* at96Dpi) {

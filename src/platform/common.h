@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,23 +12,26 @@
 
 namespace bt {
 
-class Ui;
-struct AppContext;
+// Shows a message to the user; the caller's layer decides how.
+using ReportFn = std::function<void(const std::string& text)>;
 
 // The number if its nearest whole number (halves to even) is even, otherwise the number plus 1.
 double OddOrEven(double x);
 // Nearest whole number, halves to even, as the program rounds megabyte figures.
 long long RoundHalfEven(double x);
 
-// Waits at least `seconds` whole-second boundaries of the tick count, letting pending
-// window messages run meanwhile.
-void Pause(SystemFacts& facts, Ui& ui, int seconds);
+// Waits at least `seconds` whole-second boundaries of the tick count, calling pump
+// (which lets pending window messages run) meanwhile.
+void Pause(SystemFacts& facts, const std::function<void()>& pump, int seconds);
 
 // Starts a command line and waits for it; its exit code, or nullopt when it could not start.
 std::optional<std::uint32_t> RunAndWait(Shell& shell, std::string_view commandLine);
 
 // Deletes a path permanently through the shell; true when the shell reports success.
-bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation);
+// beforeCall runs just before (the windows arm the dialog colouring there, as the shell
+// may show a dialog of its own).
+bool ShellDelete(Shell& shell, std::string_view path, bool noConfirmation,
+                 const std::function<void()>& beforeCall = {});
 
 bool MatchesFileSpec(Shell& shell, std::string_view name, std::string_view pattern);
 std::string AddTrailingBackslash(std::string_view path);
@@ -43,10 +47,10 @@ std::string DescribeStatus(Status s);
 
 // Deletes a folder tree. Never follows a junction or symbolic link out of the folder:
 // the link itself is removed. Refuses, before any file call, an empty path, a drive or
-// share root (also as \\?\ paths) and any path with a "." or ".." part. With showErrors,
-// each file or folder that cannot be deleted is named in a critical message. Returns
-// false when something could not be deleted (or the path was refused).
-bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors);
+// share root (also as \\?\ paths) and any path with a "." or ".." part. Each file or
+// folder that cannot be deleted is named to showError (when given) as "PATH: reason".
+// Returns false when something could not be deleted (or the path was refused).
+bool FolderDelete(Files& files, std::string_view folder, bool contentOnly, const ReportFn& showError);
 
 // The scaling rule of every window, for a layout made for a 1024 by 768 screen.
 struct ScaleFactors {

@@ -1,13 +1,14 @@
 #include "ui/form.h"
 
+#include <algorithm>
 #include <stdexcept>
 
-#include "app/app.h"
+#include "ui/ui.h"
 
 namespace bt {
 
-Form::Form(AppContext& app, std::string name, std::string caption)
-    : caption(std::move(caption)), app_(app), name_(std::move(name)) {}
+Form::Form(Ui& ui, std::string name, std::string caption)
+    : caption(std::move(caption)), ui_(ui), name_(std::move(name)) {}
 
 Form::~Form() = default;
 
@@ -40,6 +41,73 @@ Control* Form::FindByCaption(std::string_view caption) {
   return nullptr;
 }
 
-void Form::Changed() { app_.ui.FormChanged(*this); }
+void Form::Changed() { ui_.FormChanged(*this); }
+
+void Form::CheckEvents() const {
+  for (const auto& c : controls_) {
+    const auto& known = EventsOf(c->kind);
+    for (const auto& [event, handler] : c->events) {
+      if (std::find(known.begin(), known.end(), event) == known.end())
+        throw std::logic_error(name_ + "." + c->FullName() + " has a handler for " + event +
+                               ", an event its kind never raises");
+    }
+  }
+}
+
+const std::vector<std::string_view>& EventsOf(ControlKind kind) {
+  static const std::vector<std::string_view> kClick{"Click", "DblClick"};
+  static const std::vector<std::string_view> kCheck{"Click"};
+  static const std::vector<std::string_view> kText{"Change", "Validate", "LostFocus", "GotFocus"};
+  static const std::vector<std::string_view> kList{"ItemCheck", "ItemClick", "ColumnClick", "Click", "DblClick"};
+  static const std::vector<std::string_view> kListBox{"Click", "DblClick"};
+  static const std::vector<std::string_view> kTree{"NodeClick", "Expand"};
+  static const std::vector<std::string_view> kCombo{"Click", "Change"};
+  static const std::vector<std::string_view> kScroll{"Change", "Scroll"};
+  static const std::vector<std::string_view> kTimer{"Timer"};
+  static const std::vector<std::string_view> kNone{};
+  switch (kind) {
+    case ControlKind::Button:
+    case ControlKind::Label:
+    case ControlKind::HyperLink:
+    case ControlKind::Picture:
+    case ControlKind::Image:
+    case ControlKind::Frame:
+      return kClick;
+    case ControlKind::CheckBox:
+    case ControlKind::OptionButton:
+    case ControlKind::Menu:
+      return kCheck;
+    case ControlKind::TextBox: return kText;
+    case ControlKind::ListView: return kList;
+    case ControlKind::ListBox: return kListBox;
+    case ControlKind::TreeView: return kTree;
+    case ControlKind::ComboBox:
+    case ControlKind::DriveList:
+      return kCombo;
+    case ControlKind::ScrollBar: return kScroll;
+    case ControlKind::Timer: return kTimer;
+    case ControlKind::ProgressBar:
+    case ControlKind::Line:
+      return kNone;
+  }
+  return kNone;
+}
+
+bool TakesFocus(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Button:
+    case ControlKind::CheckBox:
+    case ControlKind::OptionButton:
+    case ControlKind::TextBox:
+    case ControlKind::ListView:
+    case ControlKind::ListBox:
+    case ControlKind::TreeView:
+    case ControlKind::ComboBox:
+    case ControlKind::DriveList:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace bt

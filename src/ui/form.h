@@ -1,4 +1,5 @@
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,7 +10,31 @@
 
 namespace bt {
 
-struct AppContext;
+class Forms;
+class Ui;
+
+// What an event handler is told, and how it refuses: a Validate handler that sets
+// cancel keeps the focus where it is, and the click that moved it is dropped.
+struct Event {
+  bool cancel = false;
+};
+
+// An event handler: takes the Event, or nothing when it cannot refuse.
+class Handler {
+ public:
+  Handler() = default;
+  template <class F>
+    requires std::invocable<F&, Event&>
+  Handler(F f) : fn_(std::move(f)) {}
+  template <class F>
+    requires(std::invocable<F&> && !std::invocable<F&, Event&>)
+  Handler(F f) : fn_([g = std::move(f)](Event&) mutable { g(); }) {}
+  explicit operator bool() const { return static_cast<bool>(fn_); }
+  void operator()(Event& e) const { fn_(e); }
+
+ private:
+  std::function<void(Event&)> fn_;
+};
 
 enum class ControlKind {
   Button, CheckBox, OptionButton, TextBox, Label, Frame, ListView, ListBox, TreeView,
@@ -69,7 +94,8 @@ struct Control {
   std::string selectedNode;
   std::string menuParent;  // a menu item's top-level menu caption
 
-  std::map<std::string, std::function<void()>, std::less<>> events;  // "Click", "Change", "Timer", ...
+  // "Click", "Change", "Timer", ...: only the events the kind has (see EventsOf).
+  std::map<std::string, Handler, std::less<>> events;
 
   bool Checked() const { return value != 0; }
   void Place(double l, double t, double w, double h) {
@@ -78,23 +104,35 @@ struct Control {
   std::string FullName() const {
     return index >= 0 ? name + "(" + std::to_string(index) + ")" : name;
   }
-  // Runs an event handler if the form gave one.
-  void Fire(std::string_view event) {
+  // Runs an event handler if the form gave one; false when the handler refused.
+  bool Fire(std::string_view event) {
     auto it = events.find(event);
-    if (it != events.end() && it->second) it->second();
+    if (it == events.end() || !it->second) return true;
+    Event e;
+    it->second(e);
+    return !e.cancel;
   }
 };
+
+// The events a control of this kind raises. A handler for any other name would never
+// run, so building a form with one is an error.
+const std::vector<std::string_view>& EventsOf(ControlKind kind);
+// True when the control takes the focus when clicked (and so validates the one that
+// held it first).
+bool TakesFocus(ControlKind kind);
 
 // A window: a form model with its controls, their layout and its event handlers.
 class Form {
  public:
-  Form(AppContext& app, std::string name, std::string caption);
+  Form(Ui& ui, std::string name, std::string caption);
   virtual ~Form();
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
 
   const std::string& Name() const { return name_; }
-  AppContext& App() const { return app_; }
+  Ui& UiOf() const { return ui_; }
+  // The windows of the session that loaded this one (nullptr before it is loaded).
+  Forms* Owner() const { return forms_; }
 
   // Called once when the window is created (hidden); the window's load sequence.
   virtual void Form_Load() {}
@@ -121,8 +159,17 @@ class Form {
   // Tell the renderer that the model changed (headless: nothing).
   void Changed();
 
+  // The control that holds the focus, "" for none: a text box the user typed into keeps
+  // it until a Validate lets it go.
+  std::string focus;
+
+  // Throws when a control has a handler for an event its kind does not raise.
+  void CheckEvents() const;
+
  private:
-  AppContext& app_;
+  friend class Forms;
+  Ui& ui_;
+  Forms* forms_ = nullptr;
   std::string name_;
   std::vector<std::unique_ptr<Control>> controls_;
 };

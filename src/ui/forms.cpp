@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/app.h"
+#include "ui/ui.h"
 
 namespace bt {
 
@@ -22,11 +22,13 @@ Form& Forms::Load(std::string_view name) {
   if (Form* f = Loaded(name)) return *f;
   auto fac = factories_.find(name);
   if (fac == factories_.end()) throw std::logic_error("no window named " + std::string(name));
-  auto form = fac->second(app_);
+  auto form = fac->second();
+  form->CheckEvents();
+  form->forms_ = this;
   Form& ref = *form;
   loaded_.emplace(std::string(name), std::move(form));
   order_.emplace_back(name);
-  app_.ui.FormLoaded(ref);
+  ui_.FormLoaded(ref);
   ref.Form_Load();
   return ref;
 }
@@ -37,13 +39,13 @@ Form& Forms::Show(std::string_view name, Form* owner) {
   if (!IsLoaded(name)) return f;
   f.owner = owner;
   f.visible = true;
-  app_.ui.FormShown(f);
+  ui_.FormShown(f);
   return f;
 }
 
 void Forms::Hide(Form& form) {
   form.visible = false;
-  app_.ui.FormHidden(form);
+  ui_.FormHidden(form);
 }
 
 bool Forms::Close(Form& form) {
@@ -58,7 +60,7 @@ bool Forms::Close(Form& form) {
   order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
   form.visible = false;
   form.Form_Unload();
-  app_.ui.FormUnloaded(form);
+  ui_.FormUnloaded(form);
   closed_.push_back(std::move(owned));
   return true;
 }
@@ -70,7 +72,7 @@ void Forms::UnloadAll() {
     loaded_.erase(it);
     order_.pop_back();
     owned->visible = false;
-    app_.ui.FormUnloaded(*owned);
+    ui_.FormUnloaded(*owned);
     closed_.push_back(std::move(owned));
   }
 }

@@ -14,9 +14,9 @@ namespace bt {
 // closed, created afresh (re-reading the machine) when opened again.
 class Forms {
  public:
-  using Factory = std::function<std::unique_ptr<Form>(AppContext&)>;
+  using Factory = std::function<std::unique_ptr<Form>()>;
 
-  explicit Forms(AppContext& app) : app_(app) {}
+  explicit Forms(Ui& ui) : ui_(ui) {}
   ~Forms();
 
   void Register(std::string name, Factory factory);
@@ -42,7 +42,7 @@ class Forms {
   bool AnyLoaded() const { return !order_.empty(); }
 
  private:
-  AppContext& app_;
+  Ui& ui_;
   std::map<std::string, Factory, std::less<>> factories_;
   std::map<std::string, std::unique_ptr<Form>, std::less<>> loaded_;
   std::vector<std::string> order_;

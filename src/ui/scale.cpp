@@ -1,7 +1,5 @@
 #include "ui/scale.h"
 
-#include "app/app.h"
-
 namespace bt {
 
 void ScaleControls(double h, double v, Form& form, bool at96Dpi) {
@@ -22,10 +20,11 @@ void ScaleControls(double h, double v, Form& form, bool at96Dpi) {
   form.height *= v;
 }
 
-void FitToScreen(Form& form) {
-  AppContext& app = form.App();
-  ScaleFactors f = ComputeScaleFactors(app.machine.facts, &app.session.at96Dpi);
-  if (f.scale) ScaleControls(f.h, f.v, form, app.session.at96Dpi);
+void FitToScreen(Form& form, SystemFacts& facts, bool* at96Dpi) {
+  bool measured96 = true;
+  ScaleFactors f = ComputeScaleFactors(facts, &measured96);
+  if (at96Dpi) *at96Dpi = measured96;
+  if (f.scale) ScaleControls(f.h, f.v, form, measured96);
 }
 
 }  // namespace bt

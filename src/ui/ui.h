@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/common.h"
 #include "platform/system_facts.h"
 
 namespace bt {
@@ -58,5 +59,10 @@ class Ui {
   virtual void FormUnloaded(Form&) {}
   virtual void FormChanged(Form&) {}
 };
+
+// Pause, letting this Ui's pending messages run meanwhile.
+inline void Pause(SystemFacts& facts, Ui& ui, int seconds) {
+  Pause(facts, [&ui] { ui.DoEvents(); }, seconds);
+}
 
 }  // namespace bt

@@ -17,7 +17,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int exitCode = 0;
   {
     bt::AppContext app(machine, session, ui);
-    bt::RegisterAppWindows(app.forms);
+    bt::RegisterAppWindows(app);
     ui.Run([&app] { bt::StartRoutine(app); });
     // The program ends when none of its windows is left on the screen: the main window
     // closed, or the login window closed without the password. Windows loaded without

@@ -31,7 +31,7 @@ struct AppWindows : ::testing::Test {
   AppContext app{m, session, ui};
 
   AppWindows() {
-    RegisterAppWindows(app.forms);
+    RegisterAppWindows(app);
     EXPECT_EQ(sim.registry.CreateKeyPath(kHklmSettings), kOk);
     EXPECT_EQ(sim.registry.CreateKeyPath(kHkcuSettings), kOk);
     sim.files.SetProgramFolder(kProgramFolder);

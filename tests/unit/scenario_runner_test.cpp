@@ -7,17 +7,19 @@
 #include <stdexcept>
 
 #include "app/app.h"
+#include "app/page.h"
 #include "ui/form.h"
 #include "ui/forms.h"
+#include "ui/headless/headless_ui.h"
 
 namespace bt::cli {
 namespace {
 
 // A main window and one page, standing in for the program's, so that these tests
 // pin the runner's own rules.
-class TestMain : public Form {
+class TestMain : public Page {
  public:
-  explicit TestMain(AppContext& app) : Form(app, "frmmain", "Test Main") {
+  explicit TestMain(AppContext& app) : Page(app, "frmmain", "Test Main", Return::Nowhere) {
     auto openPage = [this] {
       App().forms.Hide(*this);
       App().forms.Show("frmPage", this);
@@ -41,9 +43,9 @@ class TestMain : public Form {
   }
 };
 
-class TestPage : public Form {
+class TestPage : public Page {
  public:
-  explicit TestPage(AppContext& app) : Form(app, "frmPage", "Page") {
+  explicit TestPage(AppContext& app) : Page(app, "frmPage", "Page", Return::Nowhere) {
     Add(ControlKind::Label, "Label1");
     Add(ControlKind::CheckBox, "Check1", 0).events["Click"] = [this] {
       Get("Label1").caption = "clicks " + std::to_string(++clicks_);
@@ -75,6 +77,12 @@ class TestPage : public Form {
     text.events["Change"] = [this] { Get("Label1").caption = ""; };
     text.events["Validate"] = [this] { Get("Label1").caption += "V"; };
     text.events["LostFocus"] = [this] { Get("Label1").caption += "L"; };
+    // Refuses anything but digits: the focus stays and the click that moved it is lost.
+    Control& number = Add(ControlKind::TextBox, "Text2");
+    number.events["Validate"] = [this](Event& e) {
+      const std::string& t = Get("Text2").text;
+      e.cancel = t.empty() || t.find_first_not_of("0123456789") != std::string::npos;
+    };
     Control& ask = Add(ControlKind::Button, "cmdAsk");
     ask.events["Click"] = [this] {
       auto name = App().ui.InputBox("Name?", "Ask", "x");
@@ -94,9 +102,9 @@ class TestPage : public Form {
 RunnerOptions Options() {
   RunnerOptions o;
   o.machineFolders = {BT_MACHINES_DIR};
-  o.registerWindows = [](Forms& forms) {
-    forms.Register("frmmain", [](AppContext& app) { return std::make_unique<TestMain>(app); });
-    forms.Register("frmPage", [](AppContext& app) { return std::make_unique<TestPage>(app); });
+  o.registerWindows = [](AppContext& app) {
+    RegisterWindow<TestMain>(app, "frmmain");
+    RegisterWindow<TestPage>(app, "frmPage");
   };
   return o;
 }
@@ -104,6 +112,39 @@ RunnerOptions Options() {
 std::vector<std::string> RunText(const std::string& text) { return RunScenarioText("t.scn", text, Options()).failures; }
 
 using Lines = std::vector<std::string>;
+
+TEST(ScenarioRunner, ARefusedValidateKeepsTheFocusAndDropsTheClick) {
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\n"
+                    "type Text2 \"12x\"\n"
+                    "click Check1(0)\n"
+                    "expect checked Check1(0) off\n"
+                    "expect caption Label1 \"\"\n"
+                    "leave Text2\n"
+                    "type Text1 \"a\"\n"  // refused again: Text1 never gets the focus
+                    "expect text Text1 \"\"\n"
+                    "type Text2 \"12\"\n"
+                    "click Check1(0)\n"
+                    "expect checked Check1(0) on\n"
+                    "expect caption Label1 \"clicks 1\"\n"),
+            Lines{});
+}
+
+TEST(Forms, AHandlerForAnEventTheControlNeverRaisesFailsTheBuild) {
+  HeadlessUi ui;
+  Forms forms(ui);
+  forms.Register("frmBad", [&ui] {
+    auto f = std::make_unique<Form>(ui, "frmBad", "Bad");
+    f->Add(ControlKind::Button, "Command1").events["Clik"] = [] {};
+    return f;
+  });
+  try {
+    forms.Load("frmBad");
+    FAIL() << "loaded";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "frmBad.Command1 has a handler for Clik, an event its kind never raises");
+  }
+  EXPECT_FALSE(forms.IsLoaded("frmBad"));
+}
 
 TEST(ScenarioRunner, ReportsFileLineAndCountsFiles) {
   auto dir = std::filesystem::temp_directory_path() / ("bt_scn_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));

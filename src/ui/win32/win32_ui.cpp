@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/app.h"
 #include "platform/win32/win32_util.h"
 #include "ui/form.h"
 #include "ui/forms.h"
@@ -21,7 +20,8 @@ namespace {
 
 constexpr const wchar_t* kFormClass = L"BrisktuneForm";
 constexpr const wchar_t* kPanelClass = L"BrisktunePanel";
-constexpr UINT kDeferredEvent = WM_APP + 1;  // wParam: ControlWindow*, lParam: event index
+constexpr UINT kDeferredEvent = WM_APP + 1;
+constexpr UINT kRefocus = WM_APP + 2;  // wParam: the text box whose Validate refused  // wParam: ControlWindow*, lParam: event index
 constexpr int kComboDropHeight = 200;       // pixels of list below a drop-down
 
 // Events raised from inside a control's own notification run after it returns, so the
@@ -75,6 +75,8 @@ struct FormWindow {
   RECT placed{0, 0, 0, 0};
   bool everShown = false;
   bool syncing = false;  // programmatic changes: notifications are not user input
+  // A Validate refused: the focus goes back, and the click that took it is dropped.
+  bool dropClicks = false;
   int nextId = 1000;
   HICON bigIcon = nullptr, smallIcon = nullptr;
 
@@ -438,6 +440,14 @@ void Win32Ui::Fire(ControlWindow& cw, const char* event) {
   if (!cw.fw || !cw.fw->form) return;
   Control* c = cw.c;
   Run([c, event] { c->Fire(event); });
+}
+
+bool Win32Ui::FireChecked(ControlWindow& cw, const char* event) {
+  if (!cw.fw || !cw.fw->form) return true;
+  Control* c = cw.c;
+  bool allowed = true;
+  Run([c, event, &allowed] { allowed = c->Fire(event); });
+  return allowed;
 }
 
 void Win32Ui::SyncAll() {
@@ -1029,6 +1039,10 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
       if (!cw || fw->syncing) return false;
       Control& c = *cw->c;
       WORD code = HIWORD(wp);
+      if (fw->dropClicks && c.kind != ControlKind::TextBox) {
+        result = 0;
+        return true;
+      }
       switch (c.kind) {
         case ControlKind::Button:
           if (code == BN_CLICKED) ui.Fire(*cw, "Click");
@@ -1055,10 +1069,19 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
               c.text = t;
               ui.Fire(*cw, "Change");
             }
+          } else if (code == EN_SETFOCUS) {
+            fw->form->focus = c.FullName();
           } else if (code == EN_KILLFOCUS) {
-            // Leaving a text box validates it, as the scenarios' "leave" does.
-            ui.Fire(*cw, "Validate");
-            ui.Fire(*cw, "LostFocus");
+            // Leaving a text box validates it, as the scenarios' "leave" does; a refusal
+            // takes the focus back (after this notification, as SetFocus here would
+            // re-enter) and drops the click that moved it.
+            if (ui.FireChecked(*cw, "Validate")) {
+              if (fw->form) fw->form->focus.clear();
+              ui.Fire(*cw, "LostFocus");
+            } else if (fw->form) {
+              fw->dropClicks = true;
+              PostMessageW(fw->hwnd, kRefocus, reinterpret_cast<WPARAM>(cw), 0);
+            }
           }
           break;
         case ControlKind::Label:
@@ -1192,6 +1215,14 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
       result = 0;
       return true;
     }
+    case kRefocus: {
+      auto* cw = reinterpret_cast<ControlWindow*>(wp);
+      bool known = std::any_of(fw->controls.begin(), fw->controls.end(), [cw](auto& p) { return p.get() == cw; });
+      if (known && cw->hwnd) SetFocus(cw->hwnd);
+      fw->dropClicks = false;
+      result = 0;
+      return true;
+    }
     case kDeferredEvent: {
       auto* cw = reinterpret_cast<ControlWindow*>(wp);
       bool known = std::any_of(fw->controls.begin(), fw->controls.end(), [cw](auto& p) { return p.get() == cw; });
@@ -1227,7 +1258,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
       case WM_CLOSE: {
         Form* form = fw->form;
-        ui.Run([form] { form->App().forms.Close(*form); });
+        ui.Run([form] { if (Forms* forms = form->Owner()) forms->Close(*form); });
         return 0;
       }
       case WM_TIMER: {
@@ -1249,7 +1280,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_ENDSESSION:
         if (wp) {
           Form* form = fw->form;
-          ui.Run([form] { form->App().forms.Close(*form); });
+          ui.Run([form] { if (Forms* forms = form->Owner()) forms->Close(*form); });
         }
         return 0;
       default: break;
@@ -1315,7 +1346,7 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* cw = reinterpret_cast<ControlWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   FormWindow* fw = cw ? cw->fw : nullptr;
   LRESULT result = 0;
-  if (msg != kDeferredEvent && ChildMessage(fw, msg, wp, lp, result)) return result;
+  if (msg != kDeferredEvent && msg != kRefocus && ChildMessage(fw, msg, wp, lp, result)) return result;
   if (cw && fw && fw->form) {
     switch (msg) {
       case WM_PAINT: PaintPanel(*cw, hwnd); return 0;

@@ -53,6 +53,8 @@ class Win32Ui final : public Ui {
 
   // For the window procedures.
   void Fire(ControlWindow& cw, const char* event);
+  // Fires an event that can refuse; false when its handler did.
+  bool FireChecked(ControlWindow& cw, const char* event);
   void Run(const std::function<void()>& action);
   void SyncAll();
   HFONT Font(double points);

@@ -1,0 +1,122 @@
+#include "ui/layout.h"
+
+#include <algorithm>
+
+namespace bt::layout {
+
+namespace {
+
+// Captions count "&&" as one character and a lone "&" (an access key) as none.
+double CaptionChars(const std::string& s) {
+  double n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (ch == '&') {
+      if (i + 1 < s.size() && s[i + 1] == '&') ++i;
+      else continue;
+    }
+    if ((ch & 0xC0) != 0x80) n += 1;  // one per UTF-8 character
+  }
+  return n;
+}
+
+double RowWidth(const std::vector<Control*>& row, const Metrics& m) {
+  double w = 0;
+  for (const Control* c : row) w += NaturalWidth(*c, m);
+  return w + m.gap * static_cast<double>(row.empty() ? 0 : row.size() - 1);
+}
+
+double RowHeight(const std::vector<Control*>& row, const Metrics& m) {
+  double h = 0;
+  for (const Control* c : row) h = std::max(h, NaturalHeight(*c, m));
+  return h;
+}
+
+double GroupWidth(const Group& g, const Metrics& m) {
+  double w = g.frame ? NaturalWidth(*g.frame, m) : 0;
+  for (const auto& row : g.rows) w = std::max(w, RowWidth(row, m) + (g.frame ? 2 * m.margin : 0));
+  return w;
+}
+
+double GroupHeight(const Group& g, const Metrics& m) {
+  double h = 0;
+  for (const auto& row : g.rows) h += RowHeight(row, m) + m.rowGap;
+  if (g.frame) h += m.frameTop + m.margin;
+  return h;
+}
+
+}  // namespace
+
+double NaturalWidth(const Control& c, const Metrics& m) {
+  if (c.width > 0) return c.width;
+  double text = CaptionChars(c.caption) * m.charWidth * (c.fontSize / 8.25);
+  switch (c.kind) {
+    case ControlKind::CheckBox:
+    case ControlKind::OptionButton: return m.boxWidth + text;
+    case ControlKind::Button: return text + 2 * m.margin;
+    case ControlKind::Frame: return text + 4 * m.margin;
+    case ControlKind::TextBox: return 1200;
+    default: return text;
+  }
+}
+
+double NaturalHeight(const Control& c, const Metrics& m) {
+  if (c.height > 0) return c.height;
+  switch (c.kind) {
+    case ControlKind::Button: return m.buttonHeight;
+    case ControlKind::TextBox:
+    case ControlKind::ComboBox: return m.textHeight;
+    default: return m.rowHeight * (c.fontSize / 8.25);
+  }
+}
+
+void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
+  double x = m.margin, contentBottom = m.margin;
+  for (const Column& col : layout.columns) {
+    double width = col.minWidth;
+    for (const Group& g : col.groups) width = std::max(width, GroupWidth(g, m));
+    double y = m.margin;
+    for (const Group& g : col.groups) {
+      // Inside a frame, positions count from the frame's corner.
+      double inX = g.frame ? m.margin : x, inY = g.frame ? m.frameTop : y;
+      double innerWidth = g.frame ? width - 2 * m.margin : width;
+      for (const auto& row : g.rows) {
+        double h = RowHeight(row, m), rx = inX;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+          Control* c = row[i];
+          // The last control of a row takes what is left of the width.
+          double w = i + 1 == row.size() ? std::max(NaturalWidth(*c, m), inX + innerWidth - rx) : NaturalWidth(*c, m);
+          if (g.frame) c->container = g.frame->name;
+          c->Place(rx, inY, w, NaturalHeight(*c, m));
+          rx += w + m.gap;
+        }
+        inY += h + m.rowGap;
+      }
+      double gh = GroupHeight(g, m);
+      if (g.frame) g.frame->Place(x, y, width, gh);
+      y += gh + m.gap;
+    }
+    contentBottom = std::max(contentBottom, y - m.gap);
+    x += width + m.gap;
+  }
+  double contentRight = x - m.gap;
+  if (!layout.buttons.empty()) {
+    double top = contentBottom + m.gap, right = contentRight;
+    double widths = 0;
+    for (const Control* b : layout.buttons) widths += std::max(layout.minButtonWidth, NaturalWidth(*b, m)) + m.gap;
+    right = std::max(right, m.margin + widths - m.gap);
+    double bx = right;
+    for (auto it = layout.buttons.rbegin(); it != layout.buttons.rend(); ++it) {
+      double w = std::max(layout.minButtonWidth, NaturalWidth(**it, m));
+      bx -= w;
+      (*it)->Place(bx, top, w, m.buttonHeight);
+      bx -= m.gap;
+    }
+    contentRight = right;
+    contentBottom = top + m.buttonHeight;
+  }
+  form.width = contentRight + m.margin + m.border;
+  form.height = contentBottom + m.margin + m.titleBar;
+}
+
+}  // namespace bt::layout
