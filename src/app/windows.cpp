@@ -11,6 +11,7 @@
 #include "app/frm_progress.h"
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
+#include "tweaks/windows.h"
 
 namespace bt {
 
@@ -32,6 +33,8 @@ void RegisterAppWindows(AppContext& app) {
   RegisterWindow<FrmControl>(app, "frmControl");
   RegisterWindow<FrmProgress>(app, "frmprogress");
   RegisterWindow<FrmSysRestore>(app, "FRMsysRestore");
+
+  tweaks::RegisterWindows(app);
 }
 
 }  // namespace bt

@@ -145,17 +145,69 @@ void RegistryAccess::DeleteRegValue(Hive hive, std::string_view path, std::strin
   (void)reg_.DeleteValue(key.get(), name);
 }
 
-void RegistryAccess::CreateRegKey(Hive hive, std::string_view path) const {
+void RegistryAccess::CreateRegKey(Hive hive, std::string_view path) const { (void)TryCreateRegKey(hive, path); }
+
+Status RegistryAccess::TryCreateRegKey(Hive hive, std::string_view path) const {
   RegKey key;
-  (void)CreateKey(reg_, ToRaw(hive), path, kMaximumAllowed | view_.ViewFlags(), &key);
+  return CreateKey(reg_, ToRaw(hive), path, kMaximumAllowed | view_.ViewFlags(), &key);
 }
 
-void RegistryAccess::DeleteRegKey(Hive hive, std::string_view path) const {
+void RegistryAccess::DeleteRegKey(Hive hive, std::string_view path) const { (void)TryDeleteRegKey(hive, path); }
+
+Status RegistryAccess::TryDeleteRegKey(Hive hive, std::string_view path) const {
   auto [parent, last] = SplitLast(path);
-  if (last.empty()) return;  // never the hive itself
+  if (last.empty()) return kInvalidParameter;  // never the hive itself
   RegKey key;
-  if (OpenKey(reg_, ToRaw(hive), parent, kKeyEnumerateSubKeys | view_.ViewFlags(), &key) != kOk) return;
-  (void)reg_.DeleteKey(key.get(), last, view_.ViewFlags());
+  if (Status s = OpenKey(reg_, ToRaw(hive), parent, kKeyEnumerateSubKeys | view_.ViewFlags(), &key); s != kOk) return s;
+  return reg_.DeleteKey(key.get(), last, view_.ViewFlags());
+}
+
+OpenedKey RegistryAccess::OpenForRead(Hive hive, std::string_view path) const {
+  RegKey key;
+  Status s = OpenKey(reg_, ToRaw(hive), path, view_.read, &key);
+  return OpenedKey(reg_, std::move(key), s);
+}
+
+OpenedKey RegistryAccess::OpenForWrite(Hive hive, std::string_view path) const {
+  RegKey key;
+  Status s = OpenKey(reg_, ToRaw(hive), path, view_.write, &key);
+  return OpenedKey(reg_, std::move(key), s);
+}
+
+std::uint32_t OpenedKey::ReadDword(std::string_view name) const {
+  if (!key_) return 0;
+  RegValue v;
+  Status s = reg_->QueryValue(key_.get(), name, &v);
+  return ReadDwordFromData(s, s == kOk ? &v : nullptr);
+}
+
+RegStringRead OpenedKey::ReadString(std::string_view name) const {
+  if (!key_) return ReadStringFromData(status_, nullptr);
+  RegValue v;
+  Status s = reg_->QueryValue(key_.get(), name, &v);
+  return ReadStringFromData(s, s == kOk ? &v : nullptr);
+}
+
+bool OpenedKey::Has(std::string_view name) const {
+  if (!key_) return false;
+  RegValue v;
+  return reg_->QueryValue(key_.get(), name, &v) == kOk;
+}
+
+Status OpenedKey::WriteDword(std::string_view name, std::uint32_t value) const {
+  return key_ ? reg_->SetValue(key_.get(), name, Dword(value)) : status_;
+}
+
+Status OpenedKey::WriteString(std::string_view name, std::string_view text) const {
+  return key_ ? reg_->SetValue(key_.get(), name, AnsiText(text)) : status_;
+}
+
+Status OpenedKey::WriteBinary(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
+  return key_ ? reg_->SetValue(key_.get(), name, RegValue{kRegBinary, bytes}) : status_;
+}
+
+Status OpenedKey::DeleteValue(std::string_view name) const {
+  return key_ ? reg_->DeleteValue(key_.get(), name) : status_;
 }
 
 std::vector<RegEnumValue> RegistryAccess::EnumRegValues(Hive hive, std::string_view path, std::size_t maxName,

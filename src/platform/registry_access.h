@@ -40,6 +40,31 @@ struct RegEnumValue {
   std::vector<std::uint8_t> data;  // as RegEnumValueA gives it: texts in the ANSI code page
 };
 
+// A key opened once for the several reads or writes of one routine, closed when it goes.
+// Reads and writes follow the same buffer and encoding rules as RegistryAccess's.
+class OpenedKey {
+ public:
+  OpenedKey() = default;
+  OpenedKey(Registry& reg, RegKey key, Status status) : reg_(&reg), key_(std::move(key)), status_(status) {}
+
+  Status OpenStatus() const { return status_; }
+  bool IsOpen() const { return static_cast<bool>(key_); }
+
+  std::uint32_t ReadDword(std::string_view name) const;
+  RegStringRead ReadString(std::string_view name) const;
+  // True when the value exists (of any type).
+  bool Has(std::string_view name) const;
+  [[nodiscard]] Status WriteDword(std::string_view name, std::uint32_t value) const;
+  [[nodiscard]] Status WriteString(std::string_view name, std::string_view text) const;
+  [[nodiscard]] Status WriteBinary(std::string_view name, const std::vector<std::uint8_t>& bytes) const;
+  [[nodiscard]] Status DeleteValue(std::string_view name) const;
+
+ private:
+  Registry* reg_ = nullptr;
+  RegKey key_;
+  Status status_ = kFileNotFound;
+};
+
 // The program's registry operations, with the exact buffer rules of its 255-byte text
 // reads and 4-byte number reads. Keys are opened and closed within each call.
 class RegistryAccess {
@@ -65,6 +90,13 @@ class RegistryAccess {
                                         std::uint32_t value) const;
   [[nodiscard]] Status TryWriteRegString(Hive hive, std::string_view path, std::string_view name,
                                          std::string_view text) const;
+
+  // A key opened with the read or the write mask of the view (never created).
+  OpenedKey OpenForRead(Hive hive, std::string_view path) const;
+  OpenedKey OpenForWrite(Hive hive, std::string_view path) const;
+  // Status forms of the key operations, for callers that must know.
+  [[nodiscard]] Status TryCreateRegKey(Hive hive, std::string_view path) const;
+  [[nodiscard]] Status TryDeleteRegKey(Hive hive, std::string_view path) const;
 
   const RegistryView& View() const { return view_; }
   Registry& Raw() const { return reg_; }

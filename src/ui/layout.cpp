@@ -32,9 +32,29 @@ double RowHeight(const std::vector<Control*>& row, const Metrics& m) {
   return h;
 }
 
+// A grid group's column widths (empty for other groups).
+std::vector<double> GridWidths(const Group& g, const Metrics& m) {
+  std::vector<double> widths;
+  if (!g.grid) return widths;
+  for (const auto& row : g.rows)
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (widths.size() <= i) widths.resize(i + 1, 0);
+      widths[i] = std::max(widths[i], NaturalWidth(*row[i], m));
+    }
+  return widths;
+}
+
 double GroupWidth(const Group& g, const Metrics& m) {
   double w = g.frame ? NaturalWidth(*g.frame, m) : 0;
-  for (const auto& row : g.rows) w = std::max(w, RowWidth(row, m) + (g.frame ? 2 * m.margin : 0));
+  const double sides = g.frame ? 2 * m.margin : 0;
+  if (g.grid) {
+    double total = 0;
+    auto widths = GridWidths(g, m);
+    for (double cw : widths) total += cw;
+    total += m.gap * static_cast<double>(widths.empty() ? 0 : widths.size() - 1);
+    return std::max(w, total + sides);
+  }
+  for (const auto& row : g.rows) w = std::max(w, RowWidth(row, m) + sides);
   return w;
 }
 
@@ -71,21 +91,27 @@ double NaturalHeight(const Control& c, const Metrics& m) {
 }
 
 void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
-  double x = m.margin, contentBottom = m.margin;
+  // An outer frame moves the columns in by its sides and caption.
+  const double x0 = m.margin + (layout.outer ? m.margin : 0), y0 = m.margin + (layout.outer ? m.frameTop : 0);
+  double x = x0, contentBottom = y0;
   for (const Column& col : layout.columns) {
     double width = col.minWidth;
     for (const Group& g : col.groups) width = std::max(width, GroupWidth(g, m));
-    double y = m.margin;
+    double y = y0;
     for (const Group& g : col.groups) {
       // Inside a frame, positions count from the frame's corner.
       double inX = g.frame ? m.margin : x, inY = g.frame ? m.frameTop : y;
       double innerWidth = g.frame ? width - 2 * m.margin : width;
+      const auto grid = GridWidths(g, m);
       for (const auto& row : g.rows) {
         double h = RowHeight(row, m), rx = inX;
         for (std::size_t i = 0; i < row.size(); ++i) {
           Control* c = row[i];
-          // The last control of a row takes what is left of the width.
-          double w = i + 1 == row.size() ? std::max(NaturalWidth(*c, m), inX + innerWidth - rx) : NaturalWidth(*c, m);
+          // In a grid each control takes its column's width; otherwise the last control
+          // of a row takes what is left.
+          double w = !grid.empty()         ? grid[i]
+                     : i + 1 == row.size() ? std::max(NaturalWidth(*c, m), inX + innerWidth - rx)
+                                           : NaturalWidth(*c, m);
           if (g.frame) c->container = g.frame->name;
           c->Place(rx, inY, w, NaturalHeight(*c, m));
           rx += w + m.gap;
@@ -100,6 +126,12 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
     x += width + m.gap;
   }
   double contentRight = x - m.gap;
+  if (layout.outer) {
+    contentRight = std::max(contentRight + m.margin, m.margin + NaturalWidth(*layout.outer, m));
+    contentBottom += m.margin;
+    layout.outer->container.clear();
+    layout.outer->Place(m.margin, m.margin, contentRight - m.margin, contentBottom - m.margin);
+  }
   if (!layout.buttons.empty()) {
     double top = contentBottom + m.gap, right = contentRight;
     double widths = 0;

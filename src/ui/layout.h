@@ -25,6 +25,8 @@ struct Metrics {
 struct Group {
   Control* frame = nullptr;
   std::vector<std::vector<Control*>> rows;
+  // The i-th controls of all rows line up in one column, as wide as the widest of them.
+  bool grid = false;
 };
 
 struct Column {
@@ -33,6 +35,7 @@ struct Column {
 };
 
 struct PageLayout {
+  Control* outer = nullptr;  // a frame drawn around all the columns (not their container)
   std::vector<Column> columns;
   std::vector<Control*> buttons;  // one row under the columns, aligned right
   double minButtonWidth = 1500;

@@ -1,0 +1,427 @@
+#include "tweaks/tweak_page.h"
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "platform/common.h"
+#include "platform/registry_access.h"
+#include "platform/text.h"
+#include "ui/layout.h"
+
+namespace bt::tweaks {
+
+TweakWrite Dword(Hive hive, std::string key, std::string name, std::uint32_t value) {
+  TweakWrite w;
+  w.op = TweakWrite::Op::Dword;
+  w.hive = hive;
+  w.key = std::move(key);
+  w.name = std::move(name);
+  w.number = value;
+  return w;
+}
+
+TweakWrite Sz(Hive hive, std::string key, std::string name, std::string text) {
+  TweakWrite w = Dword(hive, std::move(key), std::move(name), 0);
+  w.op = TweakWrite::Op::Sz;
+  w.text = std::move(text);
+  return w;
+}
+
+TweakWrite Binary(Hive hive, std::string key, std::string name, std::vector<std::uint8_t> bytes) {
+  TweakWrite w = Dword(hive, std::move(key), std::move(name), 0);
+  w.op = TweakWrite::Op::Binary;
+  w.bytes = std::move(bytes);
+  return w;
+}
+
+TweakWrite DeleteValue(Hive hive, std::string key, std::string name) {
+  TweakWrite w = Dword(hive, std::move(key), std::move(name), 0);
+  w.op = TweakWrite::Op::DeleteValue;
+  return w;
+}
+
+TweakWrite DwordFromText(Hive hive, std::string key, std::string name, std::string textBox) {
+  TweakWrite w = Dword(hive, std::move(key), std::move(name), 0);
+  w.op = TweakWrite::Op::DwordFromText;
+  w.text = std::move(textBox);
+  return w;
+}
+
+TweakWrite SzFromText(Hive hive, std::string key, std::string name, std::string textBox) {
+  TweakWrite w = DwordFromText(hive, std::move(key), std::move(name), std::move(textBox));
+  w.op = TweakWrite::Op::SzFromText;
+  return w;
+}
+
+TweakWrite Custom(std::string what, std::function<Status(TweakPage&)> run) {
+  TweakWrite w;
+  w.op = TweakWrite::Op::Custom;
+  w.what = std::move(what);
+  w.run = std::move(run);
+  return w;
+}
+
+namespace {
+
+ReadRule Rule(ReadRule::Test test, Hive hive, std::string key, std::string name) {
+  ReadRule r;
+  r.test = test;
+  r.hive = hive;
+  r.key = std::move(key);
+  r.name = std::move(name);
+  return r;
+}
+
+}  // namespace
+
+ReadRule NonZero(Hive hive, std::string key, std::string name) {
+  return Rule(ReadRule::Test::NonZero, hive, std::move(key), std::move(name));
+}
+ReadRule Equals(Hive hive, std::string key, std::string name, std::uint32_t number) {
+  ReadRule r = Rule(ReadRule::Test::Equals, hive, std::move(key), std::move(name));
+  r.number = number;
+  return r;
+}
+ReadRule GreaterThanZero(Hive hive, std::string key, std::string name) {
+  return Rule(ReadRule::Test::GreaterThanZero, hive, std::move(key), std::move(name));
+}
+ReadRule TextEquals(Hive hive, std::string key, std::string name, std::string text) {
+  ReadRule r = Rule(ReadRule::Test::TextEquals, hive, std::move(key), std::move(name));
+  r.text = std::move(text);
+  return r;
+}
+ReadRule KeyOpensForWrite(Hive hive, std::string key) {
+  return Rule(ReadRule::Test::KeyOpensForWrite, hive, std::move(key), "");
+}
+ReadRule ShowText(Hive hive, std::string key, std::string name) {
+  return Rule(ReadRule::Test::ShowText, hive, std::move(key), std::move(name));
+}
+ReadRule ShowPositive(Hive hive, std::string key, std::string name) {
+  return Rule(ReadRule::Test::ShowPositive, hive, std::move(key), std::move(name));
+}
+ReadRule Both(ReadRule first, ReadRule second) {
+  first.also = std::make_shared<const ReadRule>(std::move(second));
+  return first;
+}
+
+SaveStep Write(std::vector<std::string> bindings) {
+  SaveStep s;
+  s.kind = SaveStep::Kind::Write;
+  s.bindings = std::move(bindings);
+  return s;
+}
+
+SaveStep Always(std::vector<TweakWrite> writes) {
+  SaveStep s;
+  s.kind = SaveStep::Kind::Write;
+  s.always = std::move(writes);
+  return s;
+}
+
+SaveStep Ask(std::string binding, std::string title, std::function<std::string(TweakPage&)> text,
+             std::function<bool(TweakPage&)> when) {
+  SaveStep s;
+  s.kind = SaveStep::Kind::Ask;
+  s.binding = std::move(binding);
+  s.title = std::move(title);
+  s.text = std::move(text);
+  s.when = std::move(when);
+  return s;
+}
+
+SaveStep Run(std::function<void(TweakPage&)> run) {
+  SaveStep s;
+  s.kind = SaveStep::Kind::Run;
+  s.run = std::move(run);
+  return s;
+}
+
+const TweakBinding* TweakPageTable::Find(std::string_view fullName) const {
+  for (const auto& b : bindings)
+    if (b.FullName() == fullName) return &b;
+  return nullptr;
+}
+
+std::string ShownCaption(std::string_view stored) {
+  std::string out;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] == '&' && i + 1 < stored.size() && stored[i + 1] == '&') ++i;
+    out += stored[i];
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+struct TweakPage::CurrentKey {
+  Hive hive;
+  std::string path;
+  OpenedKey key;
+};
+
+TweakPage::TweakPage(AppContext& app, const TweakPageTable& table)
+    : Page(app, table.window, table.caption), table_(table) {
+  Build();
+}
+
+TweakPage::~TweakPage() = default;
+
+namespace {
+
+// "Check1(3)" into its name and index.
+std::pair<std::string, int> SplitFullName(std::string_view full) {
+  auto open = full.find('(');
+  if (open == std::string_view::npos) return {std::string(full), -1};
+  return {std::string(full.substr(0, open)), std::stoi(std::string(full.substr(open + 1)))};
+}
+
+}  // namespace
+
+Control& TweakPage::Bound(std::string_view fullName) {
+  auto [name, index] = SplitFullName(fullName);
+  return Get(name, index);
+}
+
+bool TweakPage::IsSet(std::string_view fullName) { return Bound(fullName).value != 0; }
+
+void TweakPage::SetBox(std::string_view fullName, bool on) { Bound(fullName).value = on ? 1 : 0; }
+
+void TweakPage::Build() {
+  icon = "brisktune";
+  Control* outer = nullptr;
+  if (!table_.outerFrame.empty()) {
+    outer = &Add(ControlKind::Frame, "Frame0");
+    outer->caption = table_.outerFrame;
+  }
+  std::map<std::string, Control*, std::less<>> frames;
+  for (const TweakGroup& g : table_.groups) {
+    Control& f = Add(ControlKind::Frame, g.frame);
+    f.caption = g.caption;
+    frames[g.frame] = &f;
+  }
+  // Each group's columns, each a list of rows (a text box's row holds its label first).
+  using Rows = std::vector<std::vector<Control*>>;
+  std::map<std::string, std::vector<Rows>, std::less<>> columnsOf;
+  auto addRow = [&](const std::string& group, int column, std::vector<Control*> row) {
+    auto& cols = columnsOf[group];
+    if (static_cast<int>(cols.size()) <= column) cols.resize(static_cast<std::size_t>(column) + 1);
+    cols[static_cast<std::size_t>(column)].push_back(std::move(row));
+  };
+  for (const TweakBinding& b : table_.bindings) {
+    if (frames.find(b.group) == frames.end()) throw std::logic_error(table_.window + ": no group " + b.group);
+    Control& c = Add(b.kind, b.name, b.index);
+    c.caption = b.kind == ControlKind::TextBox ? "" : b.caption;
+    c.toolTip = b.toolTip;
+    std::vector<Control*> row;
+    if (b.kind == ControlKind::TextBox && !b.caption.empty()) {
+      Control& label = Add(ControlKind::Label, "lbl" + b.name);
+      label.caption = b.caption;
+      row.push_back(&label);
+    }
+    row.push_back(&c);
+    addRow(b.group, b.column, std::move(row));
+  }
+  std::vector<Control*> bottom;
+  for (const TweakButton& tb : table_.buttons) {
+    Control& c = Add(ControlKind::Button, tb.name);
+    c.caption = tb.caption;
+    c.toolTip = tb.toolTip;
+    switch (tb.role) {
+      case TweakButton::Role::Save: c.events["Click"] = [this] { Save(); }; break;
+      case TweakButton::Role::Recommend: c.events["Click"] = [this] { Recommend(); }; break;
+      case TweakButton::Role::Close: c.events["Click"] = [this] { CloseWindow(); }; break;
+      case TweakButton::Role::Action: {
+        std::string name = tb.name;
+        c.events["Click"] = [this, name] { Action(name); };
+        break;
+      }
+    }
+    if (tb.group.empty()) bottom.push_back(&c);
+    else addRow(tb.group, 0, {&c});
+  }
+
+  // Groups stand in page columns; the columns inside a group share its rows.
+  layout::PageLayout lay;
+  lay.outer = outer;
+  for (const TweakGroup& g : table_.groups) {
+    if (static_cast<int>(lay.columns.size()) <= g.pageColumn) lay.columns.resize(static_cast<std::size_t>(g.pageColumn) + 1);
+    layout::Group group;
+    group.frame = frames[g.frame];
+    group.grid = g.columns > 1;
+    const auto& cols = columnsOf[g.frame];
+    std::size_t depth = 0;
+    for (const auto& col : cols) depth = std::max(depth, col.size());
+    for (std::size_t r = 0; r < depth; ++r) {
+      std::vector<Control*> line;
+      for (const auto& col : cols)
+        if (r < col.size()) line.insert(line.end(), col[r].begin(), col[r].end());
+      group.rows.push_back(std::move(line));
+    }
+    lay.columns[static_cast<std::size_t>(g.pageColumn)].groups.push_back(std::move(group));
+  }
+  lay.buttons = bottom;
+  layout::Arrange(*this, lay);
+}
+
+void TweakPage::Form_Load() {
+  FitToScreen();
+  Read();
+}
+
+void TweakPage::Read() {
+  RegistryAccess& reg = App().reg;
+  // Each key is opened once, with the read mask, for all the values read from it.
+  std::map<std::pair<Hive, std::string>, OpenedKey> keys;
+  auto keyOf = [&](const ReadRule& r) -> const OpenedKey& {
+    std::string upper = r.key;
+    for (char& ch : upper) ch = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+    auto id = std::make_pair(r.hive, upper);
+    auto it = keys.find(id);
+    if (it == keys.end()) it = keys.emplace(id, reg.OpenForRead(r.hive, r.key)).first;
+    return it->second;
+  };
+  auto holds = [&](const ReadRule& r) -> bool {
+    switch (r.test) {
+      case ReadRule::Test::NonZero: return keyOf(r).ReadDword(r.name) != 0;
+      case ReadRule::Test::Equals: return keyOf(r).ReadDword(r.name) == r.number;
+      case ReadRule::Test::GreaterThanZero: return static_cast<std::int32_t>(keyOf(r).ReadDword(r.name)) > 0;
+      case ReadRule::Test::TextEquals: return keyOf(r).ReadString(r.name).text == r.text;
+      case ReadRule::Test::KeyOpensForWrite: return reg.OpenForWrite(r.hive, r.key).IsOpen();
+      default: return false;
+    }
+  };
+  for (const TweakBinding& b : table_.bindings) {
+    const ReadRule& r = b.read;
+    Control& c = Bound(b);
+    if (r.test == ReadRule::Test::ShowText) {
+      RegStringRead s = keyOf(r).ReadString(r.name);
+      // A missing text reads as NULs, which show nothing.
+      c.text = s.Whole() ? CutAtNul(s.text) : std::string();
+      continue;
+    }
+    if (r.test == ReadRule::Test::ShowPositive) {
+      auto n = static_cast<std::int32_t>(keyOf(r).ReadDword(r.name));
+      if (n > 0) c.text = std::to_string(n);
+      continue;
+    }
+    if (r.test == ReadRule::Test::None) continue;
+    bool on = holds(r);
+    for (const ReadRule* more = r.also.get(); on && more != nullptr; more = more->also.get()) on = holds(*more);
+    // Open only ever sets: the controls start cleared.
+    if (on) c.value = 1;
+  }
+  Changed();
+}
+
+void TweakPage::CloseCurrentKey() { current_.reset(); }
+
+Status TweakPage::Perform(const TweakWrite& w) {
+  using Op = TweakWrite::Op;
+  if (w.op == Op::Custom) {
+    CloseCurrentKey();
+    return w.run ? w.run(*this) : kOk;
+  }
+  // Consecutive writes to one key share one opening of it, as a routine opens each key once.
+  if (!current_ || current_->hive != w.hive || !IEquals(current_->path, w.key)) {
+    current_ = std::make_unique<CurrentKey>(CurrentKey{w.hive, w.key, App().reg.OpenForWrite(w.hive, w.key)});
+  }
+  const OpenedKey& key = current_->key;
+  if (!key.IsOpen()) return key.OpenStatus();
+  switch (w.op) {
+    case Op::Dword: return key.WriteDword(w.name, w.number);
+    case Op::Sz: return key.WriteString(w.name, w.text);
+    case Op::Binary: return key.WriteBinary(w.name, w.bytes);
+    case Op::DeleteValue: {
+      Status s = key.DeleteValue(w.name);
+      return s == kFileNotFound ? kOk : s;  // nothing there to delete
+    }
+    case Op::DwordFromText: {
+      // Converted as the program converts a number typed in: rounded, and nothing written
+      // when the text is not a number.
+      const std::string& t = Bound(w.text).text;
+      char* end = nullptr;
+      std::string trimmed = Trim(t);
+      if (trimmed.empty()) return kOk;
+      double d = std::strtod(trimmed.c_str(), &end);
+      if (end == nullptr || *end != '\0' || !std::isfinite(d)) return kOk;
+      long long n = RoundHalfEven(d);
+      return key.WriteDword(w.name, static_cast<std::uint32_t>(n));
+    }
+    case Op::SzFromText: return key.WriteString(w.name, Bound(w.text).text);
+    case Op::Custom: break;
+  }
+  return kOk;
+}
+
+void TweakPage::NoteFailure(const TweakBinding& b, Status s) {
+  for (const auto& f : failures_)
+    if (f.first == &b) return;
+  failures_.push_back({&b, s});
+}
+
+void TweakPage::WriteBinding(const TweakBinding& b) {
+  Control& c = Bound(b);
+  bool set = b.kind == ControlKind::TextBox || c.value != 0;
+  const std::vector<TweakWrite>* list = set ? &b.whenSet : (b.whenCleared ? &*b.whenCleared : nullptr);
+  if (list == nullptr) return;
+  for (const TweakWrite& w : *list) {
+    Status s = Perform(w);
+    // Only what the user sees as set is promised; a cleared box asks for nothing.
+    if (s != kOk && set && b.kind != ControlKind::TextBox) NoteFailure(b, s);
+    if (s != kOk && b.kind == ControlKind::TextBox) NoteFailure(b, s);
+  }
+}
+
+void TweakPage::Save() {
+  failures_.clear();
+  for (const SaveStep& step : table_.save) {
+    switch (step.kind) {
+      case SaveStep::Kind::Write:
+        for (const auto& name : step.bindings) {
+          const TweakBinding* b = table_.Find(name);
+          if (b == nullptr) throw std::logic_error(table_.window + ": no binding " + name);
+          WriteBinding(*b);
+        }
+        for (const TweakWrite& w : step.always) (void)Perform(w);
+        break;
+      case SaveStep::Kind::Ask: {
+        CloseCurrentKey();
+        if (!IsSet(step.binding) || (step.when && !step.when(*this))) break;
+        MsgResult r = Message(step.text(*this), MsgIcon::Information, MsgButtons::YesNo, step.title);
+        if (r != MsgResult::Yes) {
+          SetBox(step.binding, false);
+          Changed();
+        }
+        break;
+      }
+      case SaveStep::Kind::Run:
+        CloseCurrentKey();
+        if (step.run) step.run(*this);
+        break;
+    }
+  }
+  CloseCurrentKey();
+  if (table_.setsRestartPending) App().session.restartPending = true;
+  if (!(table_.looksAtQuietMode && App().session.quietMode)) Message(Confirmation(), MsgIcon::Information);
+}
+
+std::string TweakPage::Confirmation() const {
+  std::string text = table_.confirmation;
+  for (const auto& [b, s] : failures_) {
+    const char* why = (s == kFileNotFound || s == kPathNotFound) ? "the registry key is missing"
+                      : s == kAccessDenied                        ? "access denied"
+                                                                  : nullptr;
+    text += "\r\n" + ShownCaption(b->caption) + " (not saved: " +
+            (why ? std::string(why) : "error " + std::to_string(s)) + ")";
+  }
+  return text;
+}
+
+void TweakPage::Recommend() {
+  for (const auto& name : table_.recommendClears) SetBox(name, false);
+  for (const auto& name : table_.recommendSets) SetBox(name, true);
+  RecommendForMachine();
+  Changed();
+}
+
+}  // namespace bt::tweaks
