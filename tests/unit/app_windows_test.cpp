@@ -328,12 +328,12 @@ TEST_F(AppWindows, EveryWidgetOpensItsWindowAndClosingBringsMainBack) {
 
 TEST_F(AppWindows, PlaceholderSaysSoAndCloses) {
   FrmMain& main = StartMain();
-  main.Get("Image4", 0).Fire("Click");
-  Form& page = Window("frmPerformance");
-  EXPECT_EQ(page.caption, "Performance Tweaks");
+  main.Get("Image4", 1).Fire("Click");
+  Form& page = Window("frmPerformance2");
+  EXPECT_EQ(page.caption, "Performance II Tweaks");
   EXPECT_EQ(page.Get("lblNotice").caption, "This page is not available in this build.");
   page.FindByCaption("Close This Window")->Fire("Click");
-  EXPECT_FALSE(app.forms.IsLoaded("frmPerformance"));
+  EXPECT_FALSE(app.forms.IsLoaded("frmPerformance2"));
   EXPECT_TRUE(main.visible);
 }
 
