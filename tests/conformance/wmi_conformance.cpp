@@ -120,9 +120,18 @@ TEST(Wmi, AbsentClassQueriesGiveNoRows) {
   ASSERT_TRUE(c);
   std::vector<WmiObject> rows;
   HResult hr = c->ExecQuery("Select * from Win32_BrisktuneNoSuchClass", &rows);
-  // Windows names the class in the error, Wine and the sim answer with no rows.
-  EXPECT_TRUE(hr == kS_OK || hr == kWbemInvalidClass) << std::hex << hr;
   EXPECT_TRUE(rows.empty());
+  if (!kWin32Backend) {
+    // The simulated machine holds rows, not class definitions: an unknown class is one
+    // without instances.
+    EXPECT_EQ(hr, kS_OK) << std::hex << hr;
+    return;
+  }
+  if (RunningOnWine()) {
+    EXPECT_EQ(hr, kS_OK) << std::hex << hr;
+  }
+  WINE_TODO("a query on an absent class answers with no rows, not WBEM_E_INVALID_CLASS");
+  EXPECT_EQ(hr, kWbemInvalidClass) << std::hex << hr;  // Windows names the class
 }
 
 TEST(Wmi, MethodOnMissingClassOrMethodIsReportedAsSuch) {
