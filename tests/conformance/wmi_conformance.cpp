@@ -44,7 +44,7 @@ TEST(Wmi, ProcessorRowsCarryTypedProperties) {
   EXPECT_FALSE(name->empty());
   auto arch = As<std::int64_t>(cpu, "Architecture");  // uint16
   ASSERT_TRUE(arch);
-  EXPECT_TRUE(*arch == 0 || *arch == 9) << *arch;
+  EXPECT_EQ(*arch, b.host64() ? 9 : 0);  // the machine's, whatever the program's own
   auto logical = As<std::int64_t>(cpu, "NumberOfLogicalProcessors");  // uint32
   ASSERT_TRUE(logical);
   EXPECT_GE(*logical, 1);
