@@ -5,6 +5,7 @@
 
 #include "cli/scenario_run.h"
 #include "cli/scenario_values.h"
+#include "platform/change_text.h"
 #include "platform/text.h"
 
 namespace bt::cli {
@@ -51,15 +52,7 @@ std::string Plural(std::size_t n, const std::string& one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
 
-// A WMI value as the scenario writes it.
-std::string FormatWmi(const WmiValue& v) {
-  if (std::holds_alternative<WmiNull>(v)) return "null";
-  if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-  if (const auto* s = std::get_if<std::string>(&v)) return QuoteWord(*s);
-  if (const auto* l = std::get_if<WmiTexts>(&v)) return l->empty() ? "list" : "list " + QuoteList(*l);
-  return WmiValueToText(v);
-}
+std::string FormatWmi(const WmiValue& v) { return WmiDataText(v); }
 
 bool SameWmi(const WmiValue& a, const WmiValue& b) {
   // A number is a number whatever CIM width carried it.

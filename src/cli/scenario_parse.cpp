@@ -1,5 +1,7 @@
 #include "cli/scenario_parse.h"
 
+#include "platform/change_text.h"
+
 namespace bt::cli {
 
 namespace {
@@ -107,25 +109,6 @@ ParsedScenario ParseScenario(std::string_view text) {
   return out;
 }
 
-std::string QuoteWord(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') {
-      out += "\"\"";
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += "{CRLF}";
-      ++i;
-    } else if (c == '\r') {
-      out += "{CR}";
-    } else if (c == '\n') {
-      out += "{LF}";
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string QuoteWord(std::string_view text) { return QuotedWord(text); }
 
 }  // namespace bt::cli
