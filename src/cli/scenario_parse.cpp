@@ -98,7 +98,18 @@ ParsedScenario ParseScenario(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++lineNo;
     if (ParseScenarioLine(line, &words, &error)) {
-      if (!words.empty()) out.lines.push_back({lineNo, std::move(words)});
+      if (words.empty()) {
+        // blank or comment only
+      } else if (words.front().quoted || words.front().text != "-") {
+        out.lines.push_back({lineNo, std::move(words), {}});
+      } else if (out.lines.empty()) {
+        out.errors.push_back({lineNo, "a list item (`- ...`) with no command above it"});
+      } else if (words.size() == 1) {
+        out.errors.push_back({lineNo, "an empty list item"});
+      } else {
+        words.erase(words.begin());
+        out.lines.back().items.push_back({lineNo, std::move(words), {}});
+      }
     } else {
       out.errors.push_back({lineNo, error});
     }

@@ -40,7 +40,7 @@ TEST(ScenarioValues, RegistryDataReadsBackAsWritten) {
       {{{"raw"}, {"1"}, {"610000"}}, "raw 1 610000"},  // odd size
   };
   for (const auto& [words, shown] : cases) {
-    ScenarioLine line{1, words};
+    ScenarioLine line{1, words, {}};
     Args args(line, 0);
     EXPECT_EQ(FormatRegValue(ParseRegData(args)), shown) << shown;
   }
@@ -49,7 +49,7 @@ TEST(ScenarioValues, RegistryDataReadsBackAsWritten) {
       {{"qword"}, {"1"}},          {{"none"}, {"00"}},   {{"sz"}},
   };
   for (const auto& words : bad) {
-    ScenarioLine line{1, words};
+    ScenarioLine line{1, words, {}};
     Args args(line, 0);
     EXPECT_THROW(ParseRegData(args), ScenarioStop) << words[0].text;
   }
