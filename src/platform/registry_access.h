@@ -67,7 +67,6 @@ class RegistryAccess {
                                          std::string_view text) const;
 
   const RegistryView& View() const { return view_; }
-  Registry& Raw() const { return reg_; }
 
  private:
   // Opens the key with the write mask (never creating it) and stores the value.
