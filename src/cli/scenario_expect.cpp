@@ -592,7 +592,7 @@ struct ExpectCommands {
 
   static std::string Written(const std::vector<Word>& words) {
     std::string out;
-    for (const auto& w : words) out += (out.empty() ? "" : " ") + PlainWord(w.text);
+    for (const auto& w : words) out += (out.empty() ? "" : " ") + (w.quoted ? QuoteWord(w.text) : w.text);
     return out;
   }
 
