@@ -1,6 +1,7 @@
 #include "platform/change_gate.h"
 
 #include <map>
+#include <type_traits>
 
 #include "platform/text.h"
 
@@ -322,7 +323,7 @@ struct ChangeGate::Impl {
         while (p.size() > 3 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
         Prior<FileEntry> before = last.find_first_of("*?") == std::string_view::npos ? impl_.ProbeFile(p)
                                                                                      : Prior<FileEntry>{};
-        if (before.Present())
+        if (before.Present() && p.size() > 3)  // a drive's root is refused, never walked
           walk(walk, p, *before.state);
         else
           items.push_back(item(std::string(path), std::move(before)));

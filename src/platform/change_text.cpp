@@ -47,131 +47,158 @@ std::string HiveText(Hive h) {
 
 std::string ValueNameText(std::string_view name) { return name.empty() ? "@" : PlainWord(name); }
 
+// A line of words joined by blanks; an empty word adds nothing. Appending (not
+// operator+ on a literal) also keeps GCC 12's false -Wrestrict quiet.
+class Line {
+ public:
+  Line& operator<<(std::string_view word) {
+    if (!word.empty()) {
+      if (!text_.empty()) text_ += ' ';
+      text_ += word;
+    }
+    return *this;
+  }
+  std::string Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 template <class T, class Fn>
 std::string WasText(const Prior<T>& p, Fn present) {
-  if (!p.Readable()) return "was unreadable " + std::to_string(p.readStatus);
+  if (!p.Readable()) return Join("was unreadable", std::to_string(p.readStatus));
   if (!p.Present()) return "was absent";
   return Join("was", present(*p.state));
 }
 
-// The attributes worth reading in a line; the record keeps them all.
-std::string NotableAttributes(std::uint32_t a) {
-  std::string out;
-  if (a & kAttrReadOnly) out = Join(std::move(out), "readonly");
-  if (a & kAttrHidden) out = Join(std::move(out), "hidden");
-  if (a & kAttrSystem) out = Join(std::move(out), "system");
-  if (a & kAttrReparsePoint) out = Join(std::move(out), "junction");
-  if (!out.empty()) out.erase(0, out.front() == ' ' ? 1 : 0);
-  return out;
-}
+struct AttributeName {
+  std::uint32_t bit;
+  const char* name;
+};
+constexpr AttributeName kAttributeNames[] = {{kAttrReadOnly, "readonly"}, {kAttrHidden, "hidden"},
+                                             {kAttrSystem, "system"},     {kAttrDirectory, "folder"},
+                                             {kAttrArchive, "archive"},   {kAttrNormal, "normal"},
+                                             {kAttrReparsePoint, "junction"}};
 
-std::string AllAttributes(std::uint32_t a) {
-  struct Name {
-    std::uint32_t bit;
-    const char* name;
-  };
-  static constexpr Name kNames[] = {{kAttrReadOnly, "readonly"}, {kAttrHidden, "hidden"},
-                                    {kAttrSystem, "system"},     {kAttrDirectory, "folder"},
-                                    {kAttrArchive, "archive"},   {kAttrNormal, "normal"},
-                                    {kAttrReparsePoint, "junction"}};
-  std::string out;
+// The attributes by name, in a fixed order; bits without a name in hex.
+std::string AttributeWords(std::uint32_t a) {
+  Line out;
   std::uint32_t rest = a;
-  for (const auto& n : kNames) {
+  for (const auto& n : kAttributeNames) {
     if (a & n.bit) {
-      out = out.empty() ? std::string(n.name) : Join(std::move(out), n.name);
+      out << n.name;
       rest &= ~n.bit;
     }
   }
   if (rest != 0) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", rest);
-    out = out.empty() ? std::string(buf) : Join(std::move(out), buf);
+    out << buf;
   }
-  return out.empty() ? "none" : out;
+  return out.Text();
+}
+
+// What a reader needs beside a file's size; the record keeps every attribute.
+std::string NotableAttributes(std::uint32_t a) {
+  return AttributeWords(a & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrReparsePoint));
+}
+
+std::string AllAttributes(std::uint32_t a) {
+  std::string words = AttributeWords(a);
+  return words.empty() ? "none" : words;
 }
 
 std::string FileWas(const Prior<FileEntry>& p) {
   return WasText(p, [](const FileEntry& e) {
-    std::string head = e.IsDirectory() ? "folder" : "size " + std::to_string(e.size);
-    return Join(std::move(head), NotableAttributes(e.attributes));
+    return Join(e.IsDirectory() ? "folder" : Join("size", std::to_string(e.size)), NotableAttributes(e.attributes));
   });
 }
 
-std::string Failure(bool failed, long status) { return failed ? " failed " + std::to_string(status) : ""; }
+std::string Failure(Status result) { return result == kOk ? "" : Join("failed", std::to_string(result)); }
+std::string HrFailure(HResult result) { return Succeeded(result) ? "" : Join("failed", HexResult(result)); }
+std::string KeyWas(const Prior<KeySnapshot>& p) {
+  return WasText(p, [](const KeySnapshot&) { return "present"; });
+}
 
 std::string Text(const RegSetValueChange& c) {
-  return "reg set " + RegKeyText(c.key) + " " + ValueNameText(c.name) + " " + RegDataText(c.value) + " " +
-         WasText(c.before, RegDataText) + Failure(c.result != kOk, c.result);
+  return (Line() << "reg set" << RegKeyText(c.key) << ValueNameText(c.name) << RegDataText(c.value)
+                 << WasText(c.before, RegDataText) << Failure(c.result))
+      .Text();
 }
 
 std::string Text(const RegDeleteValueChange& c) {
-  return "reg delete-value " + RegKeyText(c.key) + " " + ValueNameText(c.name) + " " +
-         WasText(c.before, RegDataText) + Failure(c.result != kOk, c.result);
+  return (Line() << "reg delete-value" << RegKeyText(c.key) << ValueNameText(c.name)
+                 << WasText(c.before, RegDataText) << Failure(c.result))
+      .Text();
 }
 
 std::string Text(const RegCreateKeyChange& c) {
-  return "reg create-key " + RegKeyText(c.key) + " " + WasText(c.before, [](const KeySnapshot&) { return "present"; }) +
-         Failure(c.result != kOk, c.result);
+  return (Line() << "reg create-key" << RegKeyText(c.key) << KeyWas(c.before) << Failure(c.result)).Text();
 }
 
 std::string Text(const RegDeleteKeyChange& c) {
-  return "reg delete-key " + RegKeyText(c.key) + " " + WasText(c.before, [](const KeySnapshot&) { return "present"; }) +
-         Failure(c.result != kOk, c.result);
+  return (Line() << "reg delete-key" << RegKeyText(c.key) << KeyWas(c.before) << Failure(c.result)).Text();
 }
 
 std::string Text(const ServiceChange& c) {
-  std::string out = "service " + PlainWord(c.name);
+  Line out;
+  out << "service" << PlainWord(c.name);
   switch (c.op) {
     case ServiceOp::SetStartType:
-      out += " start " + StartTypeText(c.startType) + " " +
-             WasText(c.before, [](const ServiceStatus& s) { return StartTypeText(s.startType); });
+      out << "start" << StartTypeText(c.startType)
+          << WasText(c.before, [](const ServiceStatus& s) { return StartTypeText(s.startType); });
       break;
     case ServiceOp::Start:
     case ServiceOp::Stop:
-      out += c.op == ServiceOp::Start ? " run " : " stop ";
-      out += WasText(c.before, [](const ServiceStatus& s) { return RunStateText(s.state); });
+      out << (c.op == ServiceOp::Start ? "run" : "stop")
+          << WasText(c.before, [](const ServiceStatus& s) { return RunStateText(s.state); });
       break;
   }
-  return out + Failure(c.result != kOk, c.result);
+  return (out << Failure(c.result)).Text();
 }
 
 std::string Text(const FileChange& c) {
-  std::string path = PlainWord(c.path);
-  std::string out;
+  Line out;
+  const std::string path = PlainWord(c.path);
   switch (c.op) {
-    case FileOp::Delete: out = "file delete " + path + " " + FileWas(c.before); break;
-    case FileOp::Recycle: out = "file recycle " + path + " " + FileWas(c.before); break;
-    case FileOp::RemoveFolder: out = "folder remove " + path + " " + FileWas(c.before); break;
-    case FileOp::CreateFolder: out = "folder create " + path + " " + FileWas(c.before); break;
+    case FileOp::Delete: out << "file delete" << path << FileWas(c.before); break;
+    case FileOp::Recycle: out << "file recycle" << path << FileWas(c.before); break;
+    case FileOp::RemoveFolder: out << "folder remove" << path << FileWas(c.before); break;
+    case FileOp::CreateFolder: out << "folder create" << path << FileWas(c.before); break;
     case FileOp::SetAttributes:
-      out = "file attributes " + path + " " + AllAttributes(c.attributes) + " " +
-            WasText(c.before, [](const FileEntry& e) { return AllAttributes(e.attributes); });
+      out << "file attributes" << path << AllAttributes(c.attributes)
+          << WasText(c.before, [](const FileEntry& e) { return AllAttributes(e.attributes); });
       break;
-    case FileOp::Write: out = "file write " + path + " size " + std::to_string(c.size) + " " + FileWas(c.before); break;
+    case FileOp::Write: out << "file write" << path << "size" << std::to_string(c.size) << FileWas(c.before); break;
   }
-  return out + Failure(c.result != kOk, c.result);
+  return (out << Failure(c.result)).Text();
 }
 
 std::string Text(const CommandChange& c) {
-  return "command " + QuotedWord(c.commandLine) + (c.wait ? " wait " : " nowait ") + WindowStyleText(c.style) +
-         Failure(c.result != kOk, c.result);
+  return (Line() << "command" << QuotedWord(c.commandLine) << (c.wait ? "wait" : "nowait")
+                 << WindowStyleText(c.style) << Failure(c.result))
+      .Text();
 }
 
 std::string Text(const WmiMethodChange& c) {
-  std::string out = "wmi " + PlainWord(c.objectPath) + " " + PlainWord(c.method);
-  for (const auto& [name, value] : c.args) out += " " + PlainWord(name) + " " + WmiDataText(value);
-  if (!Succeeded(c.result)) out += " failed " + HexResult(c.result);
-  return out;
+  Line out;
+  out << "wmi" << PlainWord(c.objectPath) << PlainWord(c.method);
+  for (const auto& [name, value] : c.args) out << PlainWord(name) << WmiDataText(value);
+  return (out << HrFailure(c.result)).Text();
 }
 
 std::string Text(const FirewallChange& c) {
-  auto entry = [](const FirewallApp& a) { return "name " + QuotedWord(a.name) + (a.enabled ? "" : " disabled"); };
-  std::string out = c.op == FirewallOp::Add ? "firewall add " + QuotedWord(c.app.path) + " " + entry(c.app)
-                                            : "firewall remove " + QuotedWord(c.app.path);
-  out += " ";
-  out += c.before.Readable() ? WasText(c.before, entry) : "was unreadable " + HexResult(c.before.readStatus);
-  if (!Succeeded(c.result)) out += " failed " + HexResult(c.result);
-  return out;
+  auto entry = [](const FirewallApp& a) {
+    return (Line() << "name" << QuotedWord(a.name) << (a.enabled ? "" : "disabled")).Text();
+  };
+  Line out;
+  out << "firewall" << (c.op == FirewallOp::Add ? "add" : "remove") << QuotedWord(c.app.path);
+  if (c.op == FirewallOp::Add) out << entry(c.app);
+  if (c.before.Readable())
+    out << WasText(c.before, entry);
+  else
+    out << "was unreadable" << HexResult(c.before.readStatus);
+  return (out << HrFailure(c.result)).Text();
 }
 
 }  // namespace
@@ -207,13 +234,13 @@ std::string RegDataText(const RegValue& v) {
     case kRegDword:
       if (v.data.size() == 4) {
         std::uint32_t n = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<std::uint32_t>(v.data[3]) << 24);
-        return "dword " + std::to_string(n);
+        return Join("dword", std::to_string(n));
       }
       break;
     case kRegSz:
     case kRegExpandSz: {
       std::string text = FromRegSz(v.data);
-      if (ToRegSz(text) == v.data) return (v.type == kRegSz ? "sz " : "expand_sz ") + QuotedWord(text);
+      if (ToRegSz(text) == v.data) return Join(v.type == kRegSz ? "sz" : "expand_sz", QuotedWord(text));
       break;
     }
     case kRegMultiSz: {
@@ -243,7 +270,7 @@ std::string StartTypeText(std::uint32_t t) {
     case kStartAuto: return "auto";
     case kStartManual: return "manual";
     case kStartDisabled: return "disabled";
-    default: return "start type " + std::to_string(t);
+    default: return Join("start type", std::to_string(t));
   }
 }
 
@@ -284,7 +311,10 @@ std::string WmiDataText(const WmiValue& v) {
 std::string RegKeyText(const RegKeyPlace& key) {
   if (!key.known) return "?";
   std::string text = HiveText(key.hive);
-  if (!key.path.empty()) text += "\\" + key.path;
+  if (!key.path.empty()) {
+    text += '\\';
+    text += key.path;
+  }
   return PlainWord(text);
 }
 
