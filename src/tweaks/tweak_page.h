@@ -126,6 +126,8 @@ struct SaveStep {
   std::vector<std::string> bindings;
   std::vector<TweakWrite> always;
   // Ask: when `binding` is set (and `when` holds), the question; No clears the box.
+  // Write: runs only when `when` (if given) holds, so a page can skip bindings an
+  // earlier step failed for.
   std::string binding;
   std::string title;
   std::function<std::string(TweakPage&)> text;
@@ -135,6 +137,7 @@ struct SaveStep {
 };
 
 SaveStep Write(std::vector<std::string> bindings);
+SaveStep WriteIf(std::function<bool(TweakPage&)> when, std::vector<std::string> bindings);
 SaveStep Always(std::vector<TweakWrite> writes);
 SaveStep Ask(std::string binding, std::string title, std::function<std::string(TweakPage&)> text,
              std::function<bool(TweakPage&)> when = {});
