@@ -13,7 +13,6 @@ The images are written from scratch: edit this script, not its output.
 import json
 import os
 import shutil
-import struct
 import sys
 
 sys.dont_write_bytecode = True

@@ -201,7 +201,7 @@ Status FrmMiscellaneous::RecycleBinWalk(std::uint32_t nukeOnDelete) {
     walkStatus_ = opened;
     Message(kCannotOpenKey);
     // Tracking and arrows are skipped with it: the boxes shown set were not saved.
-    for (const char* skipped : {"Check17", "Check19"})
+    for (const char* skipped : {"Check14", "Check17", "Check19"})
       if (IsSet(skipped)) NoteFailure(*Table().Find(skipped), opened);
     return opened;
   }
