@@ -29,27 +29,37 @@ constexpr const char* kRestoreArrowReg = "\\Restore_Shortcut_Arrow.reg";
 
 FrmMiscellaneous& Misc(TweakPage& p) { return static_cast<FrmMiscellaneous&>(p); }
 
+// Page code that needs an existing key names it, as a simple write does.
+TweakWrite In(Hive hive, std::string key, TweakWrite w) {
+  w.hive = hive;
+  w.key = std::move(key);
+  return w;
+}
+
 TweakWrite Walk(std::uint32_t nuke) {
-  return Custom("HKCU\\" + std::string(kVolume) + "\\* NukeOnDelete = " + std::to_string(nuke),
-                [nuke](TweakPage& p) { return Misc(p).RecycleBinWalk(nuke); });
+  return In(HKCU, kVolume,
+            Custom("HKCU\\" + std::string(kVolume) + "\\* NukeOnDelete = " + std::to_string(nuke),
+                   [nuke](TweakPage& p) { return Misc(p).RecycleBinWalk(nuke); }));
 }
 
 TweakWrite ArrowOverlay(bool remove) {
   std::string what = remove ? "32-bit: Shell Icons 29 = noarrow.ico; 64-bit: regedit.exe /s 64-bit_Remove_Shortcut_Arrow.reg"
                             : "32-bit: delete Shell Icons 29; 64-bit: regedit.exe /s Restore_Shortcut_Arrow.reg";
-  return Custom(what, [remove](TweakPage& p) { return Misc(p).ArrowOverlay(remove); });
+  return In(HKLM, kShellIcons, Custom(what, [remove](TweakPage& p) { return Misc(p).ArrowOverlay(remove); }));
 }
 
 TweakWrite RememberWalk(std::uint32_t value) {
-  return Custom("own key DisableRecycleBin = " + std::to_string(value) + " (after the walk)", [value](TweakPage& p) {
-    return Misc(p).Remember("DisableRecycleBin", value, Misc(p).WalkStatus());
-  });
+  return In(HKCU, kOwnKey,
+            Custom("own key DisableRecycleBin = " + std::to_string(value) + " (after the walk)", [value](TweakPage& p) {
+              return Misc(p).Remember("DisableRecycleBin", value, Misc(p).WalkStatus());
+            }));
 }
 
 TweakWrite RememberArrows(std::uint32_t value) {
-  return Custom("own key RemovedArrows = " + std::to_string(value) + " (after the overlay)", [value](TweakPage& p) {
-    return Misc(p).Remember("RemovedArrows", value, Misc(p).ArrowStatus());
-  });
+  return In(HKCU, kOwnKey,
+            Custom("own key RemovedArrows = " + std::to_string(value) + " (after the overlay)", [value](TweakPage& p) {
+              return Misc(p).Remember("RemovedArrows", value, Misc(p).ArrowStatus());
+            }));
 }
 
 TweakBinding Box(std::string group, std::string name, int index, std::string caption, std::string tip,

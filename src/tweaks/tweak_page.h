@@ -42,7 +42,7 @@ struct TweakWrite {
   std::string text;                 // Sz data, or the text box of the *FromText ops
   std::vector<std::uint8_t> bytes;  // Binary data
   // Custom: what it does (for reviewers and the tests) and the code; the status of the
-  // step that failed, or kOk.
+  // step that failed, or kOk. `hive` and `key` name an existing key it needs, if any.
   std::string what;
   std::function<Status(TweakPage&)> run;
 };

@@ -87,8 +87,7 @@ void SeedKeys(const TweakPageTable& t, RegistryAccess& reg) {
       if (r->test != ReadRule::Test::None) seed(r->hive, r->key);
     for (const auto* list : {&b.whenSet, b.whenCleared ? &*b.whenCleared : nullptr})
       if (list)
-        for (const TweakWrite& w : *list)
-          if (SimpleWrite(w)) seed(w.hive, w.key);
+        for (const TweakWrite& w : *list) seed(w.hive, w.key);  // page code names the key it needs
   }
 }
 
