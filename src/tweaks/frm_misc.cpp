@@ -203,7 +203,7 @@ void FrmMiscellaneous::Action(std::string_view button) {
 }
 
 Status FrmMiscellaneous::RecycleBinWalk(std::uint32_t nukeOnDelete) {
-  Registry& raw = App().reg.Raw();
+  Registry& raw = App().machine.registry;
   RegKey volume;
   Status opened = OpenKey(raw, ToRaw(HKCU), kVolume, kKeyRead, &volume);
   volumeKeyOpened_ = opened == kOk;
