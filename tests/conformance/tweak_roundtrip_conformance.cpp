@@ -171,7 +171,9 @@ void CheckChanges(const TweakPageTable& t, std::span<const ChangeRecord> changes
     return del != nullptr && del->before.Readable() && !del->before.Present() && del->result == kFileNotFound;
   };
   for (const ChangeRecord& r : changes) {
-    EXPECT_FALSE(ChangeFailed(r) && !alreadyGone(r)) << ChangeText(r);
+    // Wine's StdRegProv has no SetBinaryValue: the page carries on without it, as told.
+    const bool wineGap = RunningOnWine() && std::holds_alternative<WmiMethodChange>(r);
+    EXPECT_FALSE(ChangeFailed(r) && !alreadyGone(r) && !wineGap) << ChangeText(r);
     // Page code (commands, WMI, key steps) is proved by the page's scenarios.
     if (pageCode) continue;
     const RegKeyPlace* place = nullptr;
