@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the 32-bit brisktune.exe and starts it under Wine, in a prefix of its own inside
 # the build tree (scratch HOME; never the real one), seeded from the vista-x64 image.
-#   scripts/run-gui.sh [BUILD_DIR]      (default build-gui)
+#   scripts/run-gui.sh [BUILD_DIR]      (default build/gui, the folder scripts/run.sh uses)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-gui}
+build=${1:-$root/build/gui}
 
 if [ -z "${DISPLAY:-}" ]; then
-  cat >&2 <<'TEXT'
-run-gui.sh: no DISPLAY. Wine needs an X server to show windows. Without a desktop, run it
-on a virtual screen:
-    xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-gui.sh
+  # The hint repeats what the user typed: scripts/run.sh says so when it hands over.
+  command=${BT_RUN_COMMAND:-bash scripts/run-gui.sh}
+  cat >&2 <<TEXT
+${command#bash }: no DISPLAY. Wine needs an X server to show windows. Without a desktop,
+run it on a virtual screen:
+    xvfb-run -a -s "-screen 0 1280x1024x24" $command
 and take a picture of that screen with ImageMagick's "import -window root shot.png"
 (DISPLAY as xvfb-run sets it).
 TEXT

@@ -11,4 +11,4 @@ if [ "${1:-}" = "--scenarios" ]; then
   cmake --build build/host -j2 --target brisktune-cli
   exec build/host/brisktune-cli scenario tests/scenarios/*.scn
 fi
-exec bash scripts/run-gui.sh build/gui
+BT_RUN_COMMAND="bash scripts/run.sh" exec bash scripts/run-gui.sh build/gui

@@ -16,6 +16,8 @@ std::optional<std::string> StorableForm(AppContext& app, std::string_view passwo
 // Stores the password and switches the lock on; false (nothing stored) when it cannot be.
 bool Store(AppContext& app, std::string_view password);
 // The stored password, decrypted; nullopt when the stored text is too long to read whole.
+// A missing value, or one the shift cannot undo, gives "" once Decrypt has shown its
+// error, so an empty entry then matches it.
 std::optional<std::string> Stored(AppContext& app);
 // Two entries that differ: both are emptied and the user is told.
 void ReportMismatch(Page& form, Control& first, Control& second);

@@ -51,7 +51,9 @@ using WmiArgs = std::vector<std::pair<std::string, WmiValue>>;
 class WmiConnection {
  public:
   virtual ~WmiConnection() = default;
-  // The rows in the order WMI returns them. An absent class gives zero rows, as WMI does.
+  // The rows in the order WMI returns them. An absent class: Windows answers
+  // WBEM_E_INVALID_CLASS; the simulated machine, which holds rows rather than class
+  // definitions, gives zero rows. Callers treat both as "nothing there".
   [[nodiscard]] virtual HResult ExecQuery(std::string_view wql, std::vector<WmiObject>* out) = 0;
   [[nodiscard]] virtual HResult InstancesOf(std::string_view className, std::vector<WmiObject>* out) = 0;
   // Calls a method on an instance path or, for static methods, a class name.

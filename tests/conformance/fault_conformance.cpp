@@ -138,8 +138,9 @@ TEST(FaultConformance, FolderDeleteRefusesRootsBeforeAnyFileCall) {
                            "\\\\server\\share", "\\\\server\\share\\", "\\\\?\\UNC\\server\\share",
                            "C:\\Windows\\..", "C:\\Windows\\..\\", "C:\\.", "C:\\Temp\\..\\.."}) {
     for (bool contentOnly : {true, false}) {
-      EXPECT_FALSE(FolderDelete(app, path, contentOnly, true)) << '"' << path << '"';
-      EXPECT_EQ(none.calls, 0) << '"' << path << '"';
+      SCOPED_TRACE(testing::Message() << '"' << path << '"' << (contentOnly ? ", content only" : ""));
+      EXPECT_FALSE(FolderDelete(app, path, contentOnly, true));
+      EXPECT_EQ(none.calls, 0);
     }
   }
   EXPECT_TRUE(ui.dialogs.empty());
@@ -245,7 +246,10 @@ TEST(FaultConformance, WmiMissingClassesAndProperties) {
   EXPECT_EQ(out.ClassName(), "untouched");
   std::vector<WmiObject> rows;
   HResult hr = c->ExecQuery("Select * from Win32_BrisktuneAbsent", &rows);
-  EXPECT_TRUE(hr == kS_OK || hr == kWbemInvalidClass) << std::hex << hr;  // Windows names the class
+  // Windows names the class. Wine (a gap) and the simulated machine (rows, no class
+  // definitions) answer as for a class without instances.
+  const HResult absent = kWin32Backend && !RunningOnWine() ? kWbemInvalidClass : kS_OK;
+  EXPECT_EQ(hr, absent) << std::hex << hr;
   EXPECT_TRUE(rows.empty());
 
   // An out parameter left unset comes back null; a name the method lacks is missing.

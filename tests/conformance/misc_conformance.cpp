@@ -1,4 +1,6 @@
 // System facts, the firewall's authorised applications, sound and help.
+#include <chrono>
+
 #include "backend.h"
 #include "platform/text.h"
 
@@ -24,8 +26,14 @@ TEST(SystemFacts, MachineDescribesItself) {
   const int dpi = facts.LogPixelsX();  // 96 here; 120, 144, 192 on scaled screens
   EXPECT_GE(dpi, 96);
   EXPECT_EQ(dpi % 24, 0) << dpi;
+  // Pauses wait on this clock: it must move on, forwards and in small steps.
   const std::uint32_t t0 = facts.TickCount();
-  EXPECT_GE(facts.TickCount() - t0, 0u);
+  std::uint32_t t1 = t0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (t1 == t0 && std::chrono::steady_clock::now() < giveUp) t1 = facts.TickCount();
+  const auto step = static_cast<std::int32_t>(t1 - t0);  // as a wrap-around clock is read
+  EXPECT_GT(step, 0) << "the clock stood still or went back";
+  EXPECT_LE(step, 1000);
   LocalTime now = facts.Now();
   EXPECT_GE(now.year, 2000);
   EXPECT_TRUE(now.month >= 1 && now.month <= 12);

@@ -88,6 +88,7 @@ TEST(RegistryAccessConformance, MasksReachTheirViews) {
   Backend b(true);
   Registry& reg = b.machine().registry;
   for (auto [viewFlag, number] : {std::pair{kKeyWow64_64Key, 64u}, std::pair{kKeyWow64_32Key, 32u}}) {
+    SCOPED_TRACE(testing::Message() << number << "-bit view");
     RegKey key;
     ASSERT_EQ(CreateKey(reg, ToRaw(Hive::LocalMachine), b.machineKeyPath, kKeyAllAccess | viewFlag, &key), kOk);
     ASSERT_EQ(reg.SetValue(key.get(), "view", Dword(number)), kOk);

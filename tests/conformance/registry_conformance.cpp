@@ -122,12 +122,13 @@ TEST(RegistryValues, RoundTripExactBytes) {
   };
   RegKey key;
   ASSERT_EQ(OpenKey(reg, kHkcu, b.scratchKeyPath, kKeyAllAccess, &key), kOk);
-  for (const auto& c : cases) ASSERT_EQ(reg.SetValue(key.get(), c.name, c.value), kOk) << c.name;
+  for (const auto& c : cases) ASSERT_EQ(reg.SetValue(key.get(), c.name, c.value), kOk) << "'" << c.name << "'";
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.name << "'");
     RegValue got;
-    ASSERT_EQ(reg.QueryValue(key.get(), c.name, &got), kOk) << c.name;
-    EXPECT_EQ(got.type, c.value.type) << c.name;
-    EXPECT_EQ(got.data, c.value.data) << c.name;
+    ASSERT_EQ(reg.QueryValue(key.get(), c.name, &got), kOk);
+    EXPECT_EQ(got.type, c.value.type);
+    EXPECT_EQ(got.data, c.value.data);
   }
   // Value names ignore case.
   RegValue got;
@@ -146,13 +147,14 @@ TEST(RegistryValues, RoundTripExactBytes) {
   }
   ASSERT_EQ(seen.size(), std::size(cases));
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.name << "'");
     bool found = false;
     for (const auto& e : seen)
       if (e.name == c.name) {
         found = true;
-        EXPECT_EQ(e.value, c.value) << c.name;
+        EXPECT_EQ(e.value, c.value);
       }
-    EXPECT_TRUE(found) << c.name;
+    EXPECT_TRUE(found);
   }
 }
 
@@ -161,7 +163,7 @@ TEST(RegistryValues, SubkeysEnumerateInNameOrderThen259) {
   Registry& reg = b.machine().registry;
   for (const char* name : {"b", "A", "c", "\xC3\x89t\xC3\xA9"}) {
     RegKey k;
-    ASSERT_EQ(CreateKey(reg, kHkcu, b.scratchKeyPath + "\\" + name, kKeyAllAccess, &k), kOk);
+    ASSERT_EQ(CreateKey(reg, kHkcu, b.scratchKeyPath + "\\" + name, kKeyAllAccess, &k), kOk) << name;
   }
   RegKey key;
   ASSERT_EQ(OpenKey(reg, kHkcu, b.scratchKeyPath, kKeyRead, &key), kOk);

@@ -47,7 +47,8 @@ TEST(Services, StartTypeChangedThroughTheManagerIsTheRegistryStartValue) {
   Services& svc = b.machine().services;
   const std::string name = b.InstallTestService();
   for (std::uint32_t type : {kStartDisabled, kStartAuto, kStartManual}) {
-    ASSERT_EQ(svc.SetStartType(name, type), kOk) << type;
+    SCOPED_TRACE(testing::Message() << "start type " << type);
+    ASSERT_EQ(svc.SetStartType(name, type), kOk);
     ServiceStatus st;
     ASSERT_EQ(svc.Query(name, &st), kOk);
     EXPECT_EQ(st.startType, type);

@@ -44,7 +44,7 @@ TEST(Wmi, ProcessorRowsCarryTypedProperties) {
   EXPECT_FALSE(name->empty());
   auto arch = As<std::int64_t>(cpu, "Architecture");  // uint16
   ASSERT_TRUE(arch);
-  EXPECT_TRUE(*arch == 0 || *arch == 9) << *arch;
+  EXPECT_EQ(*arch, b.host64() ? 9 : 0);  // the machine's, whatever the program's own
   auto logical = As<std::int64_t>(cpu, "NumberOfLogicalProcessors");  // uint32
   ASSERT_TRUE(logical);
   EXPECT_GE(*logical, 1);
@@ -120,9 +120,18 @@ TEST(Wmi, AbsentClassQueriesGiveNoRows) {
   ASSERT_TRUE(c);
   std::vector<WmiObject> rows;
   HResult hr = c->ExecQuery("Select * from Win32_BrisktuneNoSuchClass", &rows);
-  // Windows names the class in the error, Wine and the sim answer with no rows.
-  EXPECT_TRUE(hr == kS_OK || hr == kWbemInvalidClass) << std::hex << hr;
   EXPECT_TRUE(rows.empty());
+  if (!kWin32Backend) {
+    // The simulated machine holds rows, not class definitions: an unknown class is one
+    // without instances.
+    EXPECT_EQ(hr, kS_OK) << std::hex << hr;
+    return;
+  }
+  if (RunningOnWine()) {
+    EXPECT_EQ(hr, kS_OK) << std::hex << hr;
+  }
+  WINE_TODO("a query on an absent class answers with no rows, not WBEM_E_INVALID_CLASS");
+  EXPECT_EQ(hr, kWbemInvalidClass) << std::hex << hr;  // Windows names the class
 }
 
 TEST(Wmi, MethodOnMissingClassOrMethodIsReportedAsSuch) {

@@ -99,10 +99,11 @@ TEST_F(AppWindows, EncryptShiftsAnsiCodesAndDecryptUndoes) {
       {"", ""},
   };
   for (const auto& [plain, stored] : cases) {
+    SCOPED_TRACE("'" + plain + "'");
     bool failed = true;
     std::string enc = FrmMain::Encrypt(app, plain, &failed);
-    EXPECT_FALSE(failed) << plain;
-    EXPECT_EQ(Utf8ToAnsi(enc), stored) << plain;
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Utf8ToAnsi(enc), stored);
     if (!stored.empty()) {
       EXPECT_EQ(FrmMain::Decrypt(app, enc), plain);
     }
@@ -112,17 +113,19 @@ TEST_F(AppWindows, EncryptShiftsAnsiCodesAndDecryptUndoes) {
 
 TEST_F(AppWindows, ShiftFailuresShowTheErrorAndGiveNothing) {
   struct Case {
+    const char* label;
     bool encrypt;
     std::string text;
   };
   const Case cases[] = {
-      {true, "ab\u00F6"},              // 246: beyond the shift
-      {true, "\u00FF"},
-      {true, "\u0416ab"},              // not in the ANSI code page at all
-      {false, std::string(254, '\0')},  // a missing value reads as NULs
-      {false, "\t"},                   // code 9
+      {"246 is beyond the shift", true, "ab\u00F6"},
+      {"255", true, "\u00FF"},
+      {"outside the ANSI code page", true, "\u0416ab"},
+      {"a missing value, read as NULs", false, std::string(254, '\0')},
+      {"code 9", false, "\t"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     ui.dialogs.clear();
     bool failed = false;
     std::string r = c.encrypt ? FrmMain::Encrypt(app, c.text, &failed) : FrmMain::Decrypt(app, c.text, &failed);
@@ -216,6 +219,7 @@ TEST_F(AppWindows, ResourceMonitorRoundsToEvenMebibytes) {
   };
   FrmMain& main = StartMain();
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.totalMb << " MB");
     auto mib = [](double x) { return static_cast<std::uint64_t>(x * 1048576.0); };
     MemoryStatus ms;
     ms.totalPhys = mib(c.totalMb);
@@ -226,8 +230,8 @@ TEST_F(AppWindows, ResourceMonitorRoundsToEvenMebibytes) {
     main.Get("Timer1").Fire("Timer");
     for (int bar = 0; bar < 8; ++bar) {
       const Control& b = main.Get("ProgressBar1", bar);
-      EXPECT_EQ(b.caption, c.texts[bar]) << c.totalMb << " bar " << bar;
-      EXPECT_EQ(b.max, c.max[bar]) << c.totalMb << " bar " << bar;
+      EXPECT_EQ(b.caption, c.texts[bar]) << "bar " << bar;
+      EXPECT_EQ(b.max, c.max[bar]) << "bar " << bar;
     }
     EXPECT_EQ(main.Get("ProgressBar1", 0).value + main.Get("ProgressBar1", 2).value, c.max[6]);
   }
@@ -300,13 +304,14 @@ TEST_F(AppWindows, EveryWidgetOpensItsWindowAndClosingBringsMainBack) {
   FrmMain& main = StartMain();
   int pages = 0;
   for (const MainWidget& w : MainWidgets()) {
+    SCOPED_TRACE(w.caption);
     ui.dialogs.clear();
     sim.sound.played.clear();
     Control& img = main.Get(w.image, w.index);
     EXPECT_EQ(img.caption, w.caption);
-    EXPECT_EQ(main.FindByCaption(w.caption), &img) << w.caption;  // the picture, not its label
+    EXPECT_EQ(main.FindByCaption(w.caption), &img);  // the picture, not its label
     img.Fire("Click");
-    ASSERT_EQ(sim.sound.played.size(), 1u) << w.caption;
+    ASSERT_EQ(sim.sound.played.size(), 1u);
     EXPECT_EQ(sim.sound.played[0], std::string(kProgramFolder) + "\\click2.wav");
     if (w.window[0] == '\0') {
       // Password commands with no password set: create opens its window, the others say why not.
@@ -317,11 +322,11 @@ TEST_F(AppWindows, EveryWidgetOpensItsWindowAndClosingBringsMainBack) {
     }
     ++pages;
     Form& page = Window(w.window);
-    EXPECT_TRUE(page.visible) << w.window;
-    EXPECT_EQ(page.owner, &main) << w.window;
-    EXPECT_EQ(main.visible, w.opens == MainWidget::Opens::PageOverMain) << w.caption;
+    EXPECT_TRUE(page.visible);
+    EXPECT_EQ(page.owner, &main);
+    EXPECT_EQ(main.visible, w.opens == MainWidget::Opens::PageOverMain);
     EXPECT_TRUE(app.forms.Close(page));
-    EXPECT_TRUE(main.visible) << w.caption;
+    EXPECT_TRUE(main.visible);
   }
   EXPECT_EQ(pages, 26);  // 25 pages and About
 }
@@ -464,6 +469,7 @@ TEST_F(AppWindows, APasswordThatCannotBeStoredIsNotStored) {
   };
   FrmMain& main = StartMain();
   for (const auto& [pw, message] : cases) {
+    SCOPED_TRACE(pw.size() > 20 ? std::to_string(pw.size()) + " characters" : pw);
     ui.dialogs.clear();
     main.CreatePassword();
     Type("frmcreatepass", "txtUserName", pw);
@@ -518,12 +524,13 @@ TEST_F(AppWindows, ChangePasswordChecksInOrder) {
       {"abc", "new", "new", "Brisktune Pro", "Password successfully changed."},
   };
   for (const auto& s : steps) {
+    SCOPED_TRACE(s.text);
     ui.dialogs.clear();
     Type("frmchangepass", "txtUserName", s.old);
     Type("frmchangepass", "txtPassword", s.pw);
     Type("frmchangepass", "Text1", s.again);
     Click("frmchangepass", "cmdOK");
-    ASSERT_EQ(ui.dialogs.size(), 1u) << s.text;
+    ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].request.title, s.title);
     EXPECT_EQ(ui.dialogs[0].request.text, s.text);
   }
@@ -535,6 +542,7 @@ TEST_F(AppWindows, ChangeAndRemoveCloseSilentlyOnATextTooLongToRead) {
   FrmMain& main = StartMain();
   LockWith(std::string(255, 'k'));
   for (const char* window : {"frmchangepass", "frmremovepass"}) {
+    SCOPED_TRACE(window);
     if (std::string(window) == "frmchangepass") main.ChangePassword();
     else main.RemovePassword();
     Click(window, "cmdOK");
@@ -575,6 +583,7 @@ TEST_F(AppWindows, LoginOpensTheMainWindowOnlyForTheExactPassword) {
   EXPECT_EQ(login.caption, "Brisktune Login");
   EXPECT_FALSE(app.forms.IsLoaded("frmmain"));
   for (const char* wrong : {"pass", "Pass ", ""}) {
+    SCOPED_TRACE(std::string("'") + wrong + "'");
     Type("frmLogin", "txtPassword", wrong);
     Click("frmLogin", "cmdOK");
     EXPECT_EQ(login.Get("txtPassword").text, "");
@@ -619,6 +628,7 @@ TEST_F(AppWindows, RestoreWindowReportsTheVolumeShadowCopyState) {
       {kStartManual, false, "The Volume Shadow Copy service is stopped! Please start the service and try again."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     sim.services.Install("VSS", "Volume Shadow Copy", c.start, c.running);
     ui.dialogs.clear();
     auto& w = static_cast<FrmSysRestore&>(app.forms.Show("FRMsysRestore"));
@@ -665,6 +675,7 @@ TEST_F(AppWindows, RestoreWindowNeverCallsACreationASuccessWhenItFailed) {
       {kE_Fail, {"System Restore Point (Brisktune settings change) was not created!"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "0x" << std::hex << static_cast<std::uint32_t>(c.hr));
     ui.dialogs.clear();
     sim.wmi.FailMethod("CreateRestorePoint", c.hr);
     static_cast<FrmSysRestore&>(app.forms.Show("FRMsysRestore")).CmdCreate_Click();
@@ -730,10 +741,11 @@ TEST_F(AppWindows, WindowsUpdateStartsItsServicesThenAsks) {
   ui.answers = {MsgResult::No, MsgResult::Yes};
   cc.Get("HyperLink2").Fire("Click");
   for (const char* s : {"wuauserv", "wscsvc", "BITS"}) {
+    SCOPED_TRACE(s);
     ServiceStatus st;
     ASSERT_EQ(sim.services.Query(s, &st), kOk);
-    EXPECT_EQ(st.startType, kStartAuto) << s;
-    EXPECT_EQ(st.state == RunState::Running, std::string(s) != "wscsvc") << s;
+    EXPECT_EQ(st.startType, kStartAuto);
+    EXPECT_EQ(st.state == RunState::Running, std::string(s) != "wscsvc");
   }
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].request.title, "Start Windows Update?");

@@ -42,13 +42,14 @@ TEST(Common, ScaleFactors) {
       {1920, 1080, 144, true, 1024.0 / 1920, 768.0 / 1080, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.dpi << " dpi");
     sim::SimFacts f;
     f.screenWidth = c.width;
     f.screenHeight = c.height;
     f.dpi = c.dpi;
     bool at96 = !c.at96;
     ScaleFactors s = ComputeScaleFactors(f, &at96);
-    EXPECT_EQ(s.scale, c.scale) << c.width;
+    EXPECT_EQ(s.scale, c.scale);
     EXPECT_DOUBLE_EQ(s.h, c.h);
     EXPECT_DOUBLE_EQ(s.v, c.v);
     EXPECT_EQ(at96, c.at96);

@@ -85,8 +85,9 @@ TEST_F(Faults, ServicesThatRefuseOrAreMissing) {
   sim.services.RefuseManager();
   sc.ServiceName = "Stubborn";
   EXPECT_NE(sc.QueryService(), "Started");  // unknown is never reported as running
-  CheckWMI(sc);                             // carries on silently
-  EXPECT_TRUE(ui.dialogs.empty());
+  CheckWMI(sc);  // returns to its caller, who can still see that it could not start the service
+  EXPECT_EQ(sc.ServiceName, "winmgmt");
+  EXPECT_EQ(sc.LastStatus(), kAccessDenied);
 }
 
 TEST_F(Faults, WmiUnavailableMissingOrOdd) {

@@ -161,9 +161,10 @@ TEST(MachineImage, AnEmptyImageStillHasItsHives) {
   if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << e->ToString();
   SimMachine& m = *std::get<std::unique_ptr<SimMachine>>(loaded);
   EXPECT_FALSE(m.Host64Bit());
-  for (Hive h : {Hive::ClassesRoot, Hive::CurrentUser, Hive::LocalMachine}) {
+  for (auto [h, name] : {std::pair{Hive::ClassesRoot, "HKCR"}, std::pair{Hive::CurrentUser, "HKCU"},
+                         std::pair{Hive::LocalMachine, "HKLM"}}) {
     RegKey key;
-    EXPECT_EQ(OpenKey(m.registry, ToRaw(h), "", kKeyRead, &key), kOk);
+    EXPECT_EQ(OpenKey(m.registry, ToRaw(h), "", kKeyRead, &key), kOk) << name;
   }
   EXPECT_TRUE(m.files.Drives().empty());
 }
@@ -277,9 +278,16 @@ TEST(MachineImage, BundledImagesLoad) {
   for (const char* name : {"vista-x86", "vista-x64"}) {
     SCOPED_TRACE(name);
     fs::path dir = fs::path(BT_MACHINES_DIR) / name;
-    if (!fs::exists(dir)) GTEST_SKIP() << dir << " is not there yet";
+    // The program ships both images: a missing one is a fault, not a reason to skip.
+    if (!fs::is_directory(dir)) {
+      ADD_FAILURE() << "machines/" << name << " is missing";
+      continue;
+    }
     auto loaded = LoadMachineImage(dir);
-    if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << name << "/" << e->ToString();
+    if (auto* e = std::get_if<ImageError>(&loaded)) {
+      ADD_FAILURE() << name << "/" << e->ToString();
+      continue;
+    }
     SimMachine& m = *std::get<std::unique_ptr<SimMachine>>(loaded);
     EXPECT_EQ(m.Host64Bit(), std::string(name) == "vista-x64");
     ASSERT_TRUE(m.facts.Version());

@@ -75,11 +75,18 @@ TEST(RegFile, EncodingsAndLineEndsGiveTheSameOperations) {
   std::string lf = kSample;
   for (size_t p; (p = lf.find("\r\n")) != std::string::npos;) lf.erase(p, 1);
   auto expected = ParseOk(kSample);
-  for (const std::string& text : {Utf16WithBom(kSample), std::string("\xEF\xBB\xBF") + kSample, lf,
-                                  Utf16WithBom(lf)}) {
+  const std::pair<const char*, std::string> variants[] = {
+      {"UTF-16", Utf16WithBom(kSample)},
+      {"UTF-8 with a byte-order mark", std::string("\xEF\xBB\xBF") + kSample},
+      {"LF line ends", lf},
+      {"UTF-16 with LF line ends", Utf16WithBom(lf)},
+  };
+  for (const auto& [label, text] : variants) {
+    SCOPED_TRACE(label);
     auto ops = ParseOk(text);
     ASSERT_EQ(ops.size(), expected.size());
     for (size_t i = 0; i < ops.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "operation " << i);
       EXPECT_EQ(ops[i].kind, expected[i].kind);
       EXPECT_EQ(ops[i].keyPath, expected[i].keyPath);
       EXPECT_EQ(ops[i].valueName, expected[i].valueName);
@@ -177,6 +184,7 @@ TEST(RegFile, SurvivesMangledInput) {
   const std::string utf16 = Utf16WithBom(kSample);
   int refused = 0;
   for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(testing::Message() << "round " << i);
     std::string t = (i % 2) ? base : utf16;
     int edits = 1 + static_cast<int>(rng() % 4);
     for (int k = 0; k < edits && !t.empty(); ++k) {

@@ -196,7 +196,9 @@ TEST(RegistryAccess, IsHost64Bit) {
     FakeFacts f;
     f.v = c.version;
     f.a = c.arch;
-    EXPECT_EQ(IsHost64Bit(f), c.expected);
+    EXPECT_EQ(IsHost64Bit(f), c.expected)
+        << (c.version ? std::to_string(c.version->major) + "." + std::to_string(c.version->minor) : "no version")
+        << ", architecture " << (c.arch ? std::to_string(*c.arch) : "unknown");
   }
 }
 

@@ -90,10 +90,11 @@ TEST(ScenarioParse, QuotedWordsReadBackAsWritten) {
   const char* texts[] = {"", "plain", "two  blanks ", "say \"hi\"", "a\r\nb", "\r", "\n\r", "# not a comment",
                          "C:\\path\\"};
   for (const char* t : texts) {
+    SCOPED_TRACE(testing::Message() << "'" << t << "'");
     std::vector<Word> words;
     std::string error;
-    ASSERT_TRUE(ParseScenarioLine("x " + QuoteWord(t), &words, &error)) << t;
-    ASSERT_EQ(words.size(), 2u) << t;
+    ASSERT_TRUE(ParseScenarioLine("x " + QuoteWord(t), &words, &error)) << error;
+    ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(words[1], Q(t));
   }
 }

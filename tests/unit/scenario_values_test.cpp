@@ -49,9 +49,11 @@ TEST(ScenarioValues, RegistryDataReadsBackAsWritten) {
       {{"qword"}, {"1"}},          {{"none"}, {"00"}},   {{"sz"}},
   };
   for (const auto& words : bad) {
+    std::string written;
+    for (const Word& w : words) written += w.text + " ";
     ScenarioLine line{1, words};
     Args args(line, 0);
-    EXPECT_THROW(ParseRegData(args), ScenarioStop) << words[0].text;
+    EXPECT_THROW(ParseRegData(args), ScenarioStop) << written;
   }
 }
 

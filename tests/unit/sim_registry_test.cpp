@@ -305,15 +305,16 @@ TEST(SimRegistry, EnumerationOrder) {
 }
 
 TEST(SimRegistry, ValueDataIsKeptByteForByte) {
-  const RegValue cases[] = {
-      {kRegDword, {1, 0}},                // a 2-byte dword
-      {kRegDword, {1, 2, 3, 4, 5, 6}},    // a 6-byte dword
-      {kRegSz, {'a', 0, 'b'}},            // odd-sized text without its NUL
-      {kRegNone, {}},
-      {0x12345678, {0xFF}},               // a type the registry does not name
-      {kRegMultiSz, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}},
+  const std::pair<const char*, RegValue> cases[] = {
+      {"a 2-byte dword", {kRegDword, {1, 0}}},
+      {"a 6-byte dword", {kRegDword, {1, 2, 3, 4, 5, 6}}},
+      {"odd-sized text without its NUL", {kRegSz, {'a', 0, 'b'}}},
+      {"no type, no data", {kRegNone, {}}},
+      {"a type the registry does not name", {0x12345678, {0xFF}}},
+      {"multi-text", {kRegMultiSz, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}}},
   };
-  for (const auto& value : cases) {
+  for (const auto& [label, value] : cases) {
+    SCOPED_TRACE(label);
     SimRegistry reg(false);
     RawKey h = 0;
     ASSERT_EQ(reg.CreateKey(kHkcu, "D", kKeyAllAccess, &h), kOk);
@@ -357,6 +358,7 @@ TEST(SimRegistry, ApplyIsAllOrNothing) {
 
 TEST(SimRegistry, HiveRootsAlwaysExist) {
   for (bool host64 : {false, true}) {
+    SCOPED_TRACE(host64 ? "x64" : "x86");
     SimRegistry reg(host64);
     for (const char* root : {"HKLM", "HKCU", "HKU", "HKCR", "HKLM\\SOFTWARE\\Classes"}) EXPECT_TRUE(reg.KeyExists(root)) << root;
     EXPECT_EQ(reg.KeyExists("HKLM\\SOFTWARE\\Wow6432Node"), host64);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/sim/sim_files.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_services.h"
@@ -75,21 +77,63 @@ TEST(ParseWql, RefusesEverythingElse) {
   for (const char* c : cases) EXPECT_FALSE(ParseWql(c).has_value()) << c;
 }
 
-TEST(ParseWql, NeverCrashesOnCutOrDamagedText) {
-  const std::string seeds[] = {
-      "Select * from CIM_DataFile where Path = '\\\\Windows\\\\' and Drive = \"C:\"",
-      "Associators of {Win32_Directory.Name='C:\\Windows'} Where AssocClass = Win32_Subdirectory "
-      "ResultRole = PartComponent",
+// What a cut or damaged query parses to, when it parses at all, is a query that can run.
+void ExpectWellFormed(const std::optional<WqlQuery>& q) {
+  if (!q) return;
+  auto isName = [](const std::string& n) {
+    return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+  };
+  if (q->kind == WqlQuery::Kind::Select) {
+    EXPECT_TRUE(isName(q->className)) << q->className;
+    for (const auto& [prop, value] : q->where) EXPECT_TRUE(isName(prop)) << prop;
+    EXPECT_TRUE(q->objectPath.empty());
+  } else {
+    EXPECT_FALSE(q->objectPath.empty());
+    EXPECT_TRUE(q->className.empty());
+    EXPECT_TRUE(q->where.empty());
+    EXPECT_TRUE(q->assocClass.empty() || isName(q->assocClass)) << q->assocClass;
+    EXPECT_TRUE(q->resultRole.empty() || isName(q->resultRole)) << q->resultRole;
+  }
+}
+
+TEST(ParseWql, CutOrDamagedTextIsRefusedOrParsedWhole) {
+  struct Seed {
+    std::string text;
+    std::vector<std::pair<char, char>> parts;  // quoted or braced: a cut inside one is refused
+  };
+  const Seed seeds[] = {
+      {"Select * from CIM_DataFile where Path = '\\\\Windows\\\\' and Drive = \"C:\"", {{'\'', '\''}, {'"', '"'}}},
+      {"Associators of {Win32_Directory.Name='C:\\Windows'} Where AssocClass = Win32_Subdirectory "
+       "ResultRole = PartComponent",
+       {{'{', '}'}}},
   };
   const char noise[] = {'\'', '"', '\\', '{', '}', '=', '*', ' ', '\0', '\xFF', '-', '.', ','};
-  for (const std::string& seed : seeds) {
-    for (size_t i = 0; i <= seed.size(); ++i) {
-      (void)ParseWql(seed.substr(0, i));
+  for (const Seed& seed : seeds) {
+    SCOPED_TRACE(seed.text);
+    ASSERT_TRUE(ParseWql(seed.text).has_value());
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (auto [open, close] : seed.parts) {
+      const size_t at = seed.text.find(open);
+      spans.emplace_back(at, seed.text.find(close, at + 1));
+      ASSERT_NE(spans.back().second, std::string::npos);
+    }
+    for (size_t i = 0; i <= seed.text.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "at " << i);
+      const std::string cut = seed.text.substr(0, i);
+      auto q = ParseWql(cut);
+      for (auto [open, close] : spans) {
+        if (i > open && i <= close) {
+          EXPECT_FALSE(q.has_value()) << "a cut inside a quoted or braced part: " << cut;
+        }
+      }
+      ExpectWellFormed(q);
       for (char c : noise) {
-        std::string s = seed;
+        std::string s = seed.text;
         if (i < s.size()) s[i] = c;
         else s += c;
-        (void)ParseWql(s);
+        ExpectWellFormed(ParseWql(s));
       }
     }
   }
@@ -215,20 +259,22 @@ TEST_F(SimWmiTest, ServicesAreComputedFromTheServiceManager) {
   EXPECT_EQ(Text(Query(*c, "Select * from Win32_Service Where Name = 'BITS'")[0], "StartMode"), "Manual");
 
   struct Case {
+    const char* label;
     WmiArgs in;
     std::int64_t rv;
     std::uint32_t startAfter;
   };
   const Case cases[] = {
-      {{{"StartMode", std::string("Manual")}}, 0, kStartManual},
-      {{{"DisplayName", WmiNull{}}, {"StartMode", std::string("Disabled")}}, 0, kStartDisabled},
-      {{{"StartMode", std::string("Automatic")}}, 0, kStartAuto},
-      {{{"StartMode", std::string("Auto")}}, 21, kStartAuto},
-      {{{"StartMode", std::string("Boot")}}, 21, kStartAuto},
-      {{{"DisplayName", std::string("Other")}}, 1, kStartAuto},
-      {{}, 0, kStartAuto},
+      {"Manual", {{"StartMode", std::string("Manual")}}, 0, kStartManual},
+      {"Disabled, null name", {{"DisplayName", WmiNull{}}, {"StartMode", std::string("Disabled")}}, 0, kStartDisabled},
+      {"Automatic", {{"StartMode", std::string("Automatic")}}, 0, kStartAuto},
+      {"Auto", {{"StartMode", std::string("Auto")}}, 21, kStartAuto},
+      {"Boot", {{"StartMode", std::string("Boot")}}, 21, kStartAuto},
+      {"a new name", {{"DisplayName", std::string("Other")}}, 1, kStartAuto},
+      {"nothing", {}, 0, kStartAuto},
   };
   for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.label);
     WmiObject out = Call(*c, s.Path(), "Change", cs.in);
     EXPECT_EQ(out.Get("ReturnValue"), WmiValue(cs.rv));
     ServiceStatus st;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # GUI smoke test: the 32-bit brisktune.exe under Xvfb and Wine, driven through its real
 # windows by gui_probe.exe. Screenshots go to BUILD_DIR/gui-shots.
-#   tests/wine/gui_smoke.sh [BUILD_DIR]     (default build-gui; display :117 or $GUI_DISPLAY)
+#   tests/wine/gui_smoke.sh [BUILD_DIR]     (default build/gui; display :117 or $GUI_DISPLAY)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-gui}
+build=${1:-$root/build/gui}
 display=${GUI_DISPLAY:-:117}
 
 if [ ! -f "$build/build.ninja" ]; then
