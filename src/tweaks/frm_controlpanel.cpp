@@ -1,5 +1,6 @@
 #include "tweaks/frm_controlpanel.h"
 
+#include "platform/registry_access.h"
 #include "tweaks/policy_boxes.h"
 
 namespace bt::tweaks {
@@ -18,22 +19,37 @@ constexpr const char* kAdminToolsHidden =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ControlPanel\\NameSpace\\"
     "-{D20EA4E1-3957-11d2-A40B-0C5020524153}";
 
-// The namespace keys are deleted and created in the view the page reads, so that on
-// 64-bit Windows the box shows what was saved.
+// The namespace steps act in the view the page reads, so that on 64-bit Windows the box
+// shows what was saved. Hiding the entry is as much the user's request as showing it: a
+// step that fails is named in the confirmation whichever way the box stands.
+Status Noted(TweakPage& page, Status s) {
+  if (s != kOk) page.NoteFailure(*page.Table().Find("Check3(3)"), s);
+  return s;
+}
+
 TweakWrite DeleteKey(const char* key) {
   return Custom(std::string("delete key HKLM\\") + key, [key](TweakPage& page) -> Status {
     Status s = page.App().reg.TryDeleteRegKey(HKLM, key);
-    return s == kFileNotFound ? kOk : s;  // nothing there to delete
+    return Noted(page, s == kFileNotFound ? kOk : s);  // nothing there to delete
   });
 }
 
 TweakWrite CreateKey(const char* key) {
-  return Custom(std::string("create key HKLM\\") + key,
-                [key](TweakPage& page) -> Status { return page.App().reg.TryCreateRegKey(HKLM, key); });
+  return Custom(std::string("create key HKLM\\") + key, [key](TweakPage& page) -> Status {
+    return Noted(page, page.App().reg.TryCreateRegKey(HKLM, key));
+  });
+}
+
+TweakWrite NameEntry(const char* key) {
+  return Custom(std::string("set HKLM\\") + key + " @ REG_SZ \"Administrative Tools\"",
+                [key](TweakPage& page) -> Status {
+                  OpenedKey k = page.App().reg.OpenForWrite(HKLM, key);
+                  return Noted(page, k.WriteString("", "Administrative Tools"));
+                });
 }
 
 std::vector<TweakWrite> NameSpaceSteps(const char* gone, const char* made) {
-  return {DeleteKey(gone), CreateKey(made), Sz(HKLM, made, "", "Administrative Tools")};
+  return {DeleteKey(gone), CreateKey(made), NameEntry(made)};
 }
 
 TweakPageTable MakeTable() {
