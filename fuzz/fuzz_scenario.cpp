@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int lineCount = 1;
   for (char c : text) lineCount += c == '\n';
   int previous = 0;
-  for (const auto& line : parsed.lines) {
+  auto check = [&](const bt::cli::ScenarioLine& line) {
     FUZZ_CHECK(line.line > previous && line.line <= lineCount);
     previous = line.line;
     FUZZ_CHECK(!line.words.empty());
@@ -40,12 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       comparable = comparable && !HasEscapeLookalike(w.text);
       rewritten += bt::cli::QuoteWord(w.text) + " ";
     }
-    if (!comparable) continue;
+    if (!comparable) return;
     std::vector<bt::cli::Word> back;
     std::string error;
     FUZZ_CHECK(bt::cli::ParseScenarioLine(rewritten, &back, &error));
     FUZZ_CHECK(back.size() == line.words.size());
     for (size_t i = 0; i < back.size(); ++i) FUZZ_CHECK(back[i].quoted && back[i].text == line.words[i].text);
+  };
+  for (const auto& line : parsed.lines) {
+    // A command is never a bare `-`: such a line is an item of the list above it.
+    FUZZ_CHECK(line.words.front().quoted || line.words.front().text != "-");
+    check(line);
+    for (const auto& item : line.items) {
+      FUZZ_CHECK(item.items.empty());
+      check(item);
+    }
   }
   previous = 0;
   for (const auto& e : parsed.errors) {

@@ -5,6 +5,7 @@
 
 #include "cli/scenario_run.h"
 #include "cli/scenario_values.h"
+#include "platform/change_text.h"
 #include "platform/text.h"
 
 namespace bt::cli {
@@ -51,15 +52,7 @@ std::string Plural(std::size_t n, const std::string& one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
 
-// A WMI value as the scenario writes it.
-std::string FormatWmi(const WmiValue& v) {
-  if (std::holds_alternative<WmiNull>(v)) return "null";
-  if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-  if (const auto* s = std::get_if<std::string>(&v)) return QuoteWord(*s);
-  if (const auto* l = std::get_if<WmiTexts>(&v)) return l->empty() ? "list" : "list " + QuoteList(*l);
-  return WmiValueToText(v);
-}
+std::string FormatWmi(const WmiValue& v) { return WmiDataText(v); }
 
 bool SameWmi(const WmiValue& a, const WmiValue& b) {
   // A number is a number whatever CIM width carried it.
@@ -572,6 +565,65 @@ struct ExpectCommands {
     if (!SameWmi(*got, want)) r.Expected(expected, FormatWmi(*got));
   }
 
+  // The changes since the mark as the scenario writes them, for the failure reports.
+  static std::string ChangeList(const std::vector<std::string>& found) {
+    if (found.empty()) return "no changes";
+    std::string out = std::to_string(found.size()) + (found.size() == 1 ? " change:" : " changes:");
+    for (const auto& f : found) out += "\n  - " + f;
+    return out;
+  }
+
+  static std::vector<std::string> FoundChanges(ScenarioRun& r) {
+    r.App();
+    std::vector<std::string> out;
+    for (const ChangeRecord& c : r.gate_->SinceMark()) out.push_back(ChangeText(c));
+    return out;
+  }
+
+  // Compared word by word, so quoting a word that needs none, or spacing, is no difference.
+  static bool SameChange(const std::string& found, const std::vector<Word>& want) {
+    std::vector<Word> words;
+    std::string error;
+    if (!ParseScenarioLine(found, &words, &error) || words.size() != want.size()) return false;
+    for (std::size_t i = 0; i < words.size(); ++i)
+      if (words[i].text != want[i].text) return false;
+    return true;
+  }
+
+  static std::string Written(const std::vector<Word>& words) {
+    std::string out;
+    for (const auto& w : words) out += (out.empty() ? "" : " ") + (w.quoted ? QuoteWord(w.text) : w.text);
+    return out;
+  }
+
+  static void Changes(ScenarioRun& r, Args& a) {
+    a.End();
+    const auto& items = r.lineNow_->items;
+    if (items.empty())
+      Stop("`expect changes` is followed by its list, one `- CHANGE` line each (`expect no-changes` for none)");
+    std::vector<std::string> found = FoundChanges(r);
+    std::size_t i = 0;
+    while (i < items.size() && i < found.size() && SameChange(found[i], items[i].words)) ++i;
+    if (i == items.size() && i == found.size()) return;
+    const int listLine = r.line_;
+    std::string asFound = "; the changes since the mark, as found: " + ChangeList(found);
+    if (i < items.size()) {
+      r.line_ = items[i].line;  // the report points at the first item that differs
+      r.Expected("change " + std::to_string(i + 1) + " " + Written(items[i].words),
+                 (i < found.size() ? found[i] : "no further change") + asFound);
+    } else {
+      r.Expected("no change after the " + std::to_string(items.size()) + " listed",
+                 found[i] + asFound);
+    }
+    r.line_ = listLine;
+  }
+
+  static void NoChanges(ScenarioRun& r, Args& a) {
+    a.End();
+    std::vector<std::string> found = FoundChanges(r);
+    if (!found.empty()) r.Expected("no changes since the mark", ChangeList(found));
+  }
+
   static void Ended(ScenarioRun& r, Args& a) {
     a.End();
     auto loaded = r.App().forms.LoadedForms();
@@ -627,6 +679,8 @@ void ScenarioRun::CmdExpect(Args& a) {
       {"no-restart-dialog", &ExpectCommands::NoRestartDialog},
       {"progress", &ExpectCommands::Progress},
       {"ended", &ExpectCommands::Ended},
+      {"changes", &ExpectCommands::Changes},
+      {"no-changes", &ExpectCommands::NoChanges},
       {"wmi", &ExpectCommands::Wmi},
   };
   const Word& what = a.Next("expectation");

@@ -1,5 +1,7 @@
 #include "cli/scenario_parse.h"
 
+#include "platform/change_text.h"
+
 namespace bt::cli {
 
 namespace {
@@ -96,7 +98,18 @@ ParsedScenario ParseScenario(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++lineNo;
     if (ParseScenarioLine(line, &words, &error)) {
-      if (!words.empty()) out.lines.push_back({lineNo, std::move(words)});
+      if (words.empty()) {
+        // blank or comment only
+      } else if (words.front().quoted || words.front().text != "-") {
+        out.lines.push_back({lineNo, std::move(words), {}});
+      } else if (out.lines.empty()) {
+        out.errors.push_back({lineNo, "a list item (`- ...`) with no command above it"});
+      } else if (words.size() == 1) {
+        out.errors.push_back({lineNo, "an empty list item"});
+      } else {
+        words.erase(words.begin());
+        out.lines.back().items.push_back({lineNo, std::move(words), {}});
+      }
     } else {
       out.errors.push_back({lineNo, error});
     }
@@ -107,25 +120,6 @@ ParsedScenario ParseScenario(std::string_view text) {
   return out;
 }
 
-std::string QuoteWord(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') {
-      out += "\"\"";
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += "{CRLF}";
-      ++i;
-    } else if (c == '\r') {
-      out += "{CR}";
-    } else if (c == '\n') {
-      out += "{LF}";
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string QuoteWord(std::string_view text) { return QuotedWord(text); }
 
 }  // namespace bt::cli

@@ -17,6 +17,9 @@ struct Word {
 struct ScenarioLine {
   int line = 0;  // 1-based line number in the file
   std::vector<Word> words;
+  // The list that follows the command, one line each written `- WORDS...` (the `-` left
+  // out): the changes of `expect changes`.
+  std::vector<ScenarioLine> items;
 };
 
 struct ParseError {
@@ -30,7 +33,8 @@ struct ParsedScenario {
   bool Ok() const { return errors.empty(); }
 };
 
-// Splits scenario text into lines of words by the format's lexical rules. Pure and
+// Splits scenario text into lines of words by the format's lexical rules. A line whose
+// first word is a bare `-` is an item of the list of the command above it. Pure and
 // total: any input gives a result, never a crash.
 ParsedScenario ParseScenario(std::string_view text);
 

@@ -91,6 +91,7 @@ sim::SimMachine& ScenarioRun::Sim() {
 
 bool ScenarioRun::Execute(const ScenarioLine& line) {
   line_ = line.line;
+  lineNow_ = &line;
   bool goOn = true;
   try {
     Dispatch(line);
@@ -147,8 +148,13 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"close", &ScenarioRun::CmdClose},
       {"tick-timer", &ScenarioRun::CmdTickTimer},
       {"expect", &ScenarioRun::CmdExpect},
+      {"mark", &ScenarioRun::CmdMark},
   };
   const Word& cmd = line.words.front();
+  const bool takesList = !cmd.quoted && cmd.text == "expect" && line.words.size() > 1 &&
+                         !line.words[1].quoted && line.words[1].text == "changes";
+  if (!line.items.empty() && !takesList)
+    Stop("a list (`- ...` lines) follows only `expect changes`, not " + QuoteWord(cmd.text));
   for (const auto& c : kCommands) {
     if (!cmd.quoted && cmd.text == c.name) {
       if (c.name != "machine" && !app_) Stop("`machine NAME` must come first");
@@ -350,10 +356,17 @@ void ScenarioRun::CmdMachine(Args& a) {
   if (auto* err = std::get_if<sim::ImageError>(&loaded))
     Stop("the machine image " + w.text + " was refused: " + err->ToString());
   sim_ = std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded));
-  seams_ = std::make_unique<Machine>(sim_->machine());
-  app_ = std::make_unique<AppContext>(*seams_, session_, ui_);
+  // The shipping program is 32-bit: a mask without a view flag reaches the 32-bit view.
+  gate_ = std::make_unique<ChangeGate>(sim_->machine(), RegistryLayout{sim_->Host64Bit(), true});
+  app_ = std::make_unique<AppContext>(gate_->machine(), session_, ui_);
   RegisterAppWindows(*app_);
   if (options_.registerWindows) options_.registerWindows(*app_);
+}
+
+void ScenarioRun::CmdMark(Args& a) {
+  a.End();
+  App();
+  gate_->Mark();
 }
 
 // ---- The files -------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "app/session.h"
 #include "cli/scenario_args.h"
 #include "cli/scenario_runner.h"
+#include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
 #include "ui/headless/headless_ui.h"
 
@@ -80,6 +81,7 @@ class ScenarioRun {
 
   // scenario_setup.cpp
   void CmdMachine(Args& a);
+  void CmdMark(Args& a);
   void CmdReg(Args& a);
   void CmdService(Args& a);
   void CmdEnv(Args& a);
@@ -123,12 +125,14 @@ class ScenarioRun {
   std::filesystem::path baseFolder_;
   std::vector<std::pair<int, std::string>> failures_;  // line, report
   int line_ = 0;
+  const ScenarioLine* lineNow_ = nullptr;  // the line being run, with its list
   bool started_ = false;
   bool stopped_ = false;
 
-  // Torn down in reverse: the windows first, the machine last.
+  // Torn down in reverse: the windows first, the machine last. Set-up commands reach
+  // the simulated machine itself; the windows only ever see it through the gate.
   std::unique_ptr<sim::SimMachine> sim_;
-  std::unique_ptr<Machine> seams_;
+  std::unique_ptr<ChangeGate> gate_;
   Session session_;
   ScenarioUi ui_;
   std::unique_ptr<AppContext> app_;

@@ -1,7 +1,6 @@
 #include "cli/scenario_values.h"
 
-#include <cstdio>
-
+#include "platform/change_text.h"
 #include "platform/text.h"
 
 namespace bt::cli {
@@ -42,27 +41,6 @@ std::vector<std::uint8_t> HexBytes(Args& args) {
     }
   }
   return out;
-}
-
-std::string Hex(const std::vector<std::uint8_t>& bytes, bool spaced) {
-  std::string out;
-  char buf[4];
-  for (std::uint8_t b : bytes) {
-    if (spaced && !out.empty()) out += ' ';
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    out += buf;
-  }
-  return out;
-}
-
-// "head rest", or "head" alone when rest is empty. Appending (not operator+ on a
-// literal) also keeps GCC 12's false -Wrestrict quiet.
-std::string Join(std::string head, const std::string& rest) {
-  if (!rest.empty()) {
-    head += ' ';
-    head += rest;
-  }
-  return head;
 }
 
 std::vector<std::uint8_t> DwordBytes(std::uint32_t v) {
@@ -121,35 +99,7 @@ RegValue ParseRegData(Args& args) {
   return v;
 }
 
-std::string FormatRegValue(const RegValue& v) {
-  switch (v.type) {
-    case kRegDword:
-      if (v.data.size() == 4) {
-        std::uint32_t n = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<std::uint32_t>(v.data[3]) << 24);
-        return "dword " + std::to_string(n);
-      }
-      break;
-    case kRegSz:
-    case kRegExpandSz: {
-      std::string text = FromRegSz(v.data);
-      if (ToRegSz(text) == v.data) return (v.type == kRegSz ? "sz " : "expand_sz ") + QuoteWord(text);
-      break;
-    }
-    case kRegMultiSz: {
-      auto items = FromRegMultiSz(v.data);
-      if (ToRegMultiSz(items) == v.data) return Join("multi_sz", QuoteList(items));
-      break;
-    }
-    case kRegBinary:
-      return Join("binary", Hex(v.data, true));
-    case kRegNone:
-      if (v.data.empty()) return "none";
-      break;
-    default:
-      break;
-  }
-  return Join(Join("raw", std::to_string(v.type)), Hex(v.data, false));
-}
+std::string FormatRegValue(const RegValue& v) { return RegDataText(v); }
 
 WmiValue ParseWmiData(Args& args) {
   const Word& w = args.Next("WMI data");
@@ -177,27 +127,9 @@ std::uint32_t ParseStartType(Args& args) {
   return kStartDisabled;
 }
 
-std::string StartTypeName(std::uint32_t t) {
-  switch (t) {
-    case kStartBoot: return "boot";
-    case kStartSystem: return "system";
-    case kStartAuto: return "auto";
-    case kStartManual: return "manual";
-    case kStartDisabled: return "disabled";
-    default: return "start type " + std::to_string(t);
-  }
-}
+std::string StartTypeName(std::uint32_t t) { return StartTypeText(t); }
 
-std::string RunStateName(RunState s) {
-  switch (s) {
-    case RunState::Stopped: return "stopped";
-    case RunState::StartPending: return "start-pending";
-    case RunState::StopPending: return "stop-pending";
-    case RunState::Running: return "running";
-    case RunState::Paused: return "paused";
-  }
-  return "unknown";
-}
+std::string RunStateName(RunState s) { return RunStateText(s); }
 
 std::string IconName(MsgIcon icon) {
   switch (icon) {
@@ -237,15 +169,7 @@ MsgButtons ParseButtons(Args& args) {
   return MsgButtons::Ok;
 }
 
-std::string StyleName(WindowStyle s) {
-  switch (s) {
-    case WindowStyle::Hidden: return "hidden";
-    case WindowStyle::Normal: return "normal";
-    case WindowStyle::Minimized: return "minimized";
-    case WindowStyle::Maximized: return "maximized";
-  }
-  return "normal";
-}
+std::string StyleName(WindowStyle s) { return WindowStyleText(s); }
 
 bool MatchPattern(std::string_view text, std::string_view pattern) {
   // Greedy matching with one backtrack point: linear enough for any dialog text.

@@ -99,7 +99,6 @@ class RegistryAccess {
   [[nodiscard]] Status TryDeleteRegKey(Hive hive, std::string_view path) const;
 
   const RegistryView& View() const { return view_; }
-  Registry& Raw() const { return reg_; }
 
  private:
   // Opens the key with the write mask (never creating it) and stores the value.

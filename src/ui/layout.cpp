@@ -91,9 +91,12 @@ double NaturalHeight(const Control& c, const Metrics& m) {
 }
 
 void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
-  // An outer frame moves the columns in by its sides and caption.
-  const double x0 = m.margin + (layout.outer ? m.margin : 0), y0 = m.margin + (layout.outer ? m.frameTop : 0);
-  double x = x0, contentBottom = y0;
+  // The columns stand inside the outer frame when there is one (positions then count from
+  // its corner, as the renderer nests a frame's controls in it), else on the window.
+  Control* outer = layout.outer;
+  const std::string holder = outer ? outer->name : std::string();
+  const double x0 = m.margin, y0 = outer ? m.frameTop : m.margin;
+  double x = x0, bottom = y0;
   for (const Column& col : layout.columns) {
     double width = col.minWidth;
     for (const Group& g : col.groups) width = std::max(width, GroupWidth(g, m));
@@ -112,39 +115,46 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
           double w = !grid.empty()         ? grid[i]
                      : i + 1 == row.size() ? std::max(NaturalWidth(*c, m), inX + innerWidth - rx)
                                            : NaturalWidth(*c, m);
-          if (g.frame) c->container = g.frame->name;
+          c->container = g.frame ? g.frame->name : holder;
           c->Place(rx, inY, w, NaturalHeight(*c, m));
           rx += w + m.gap;
         }
         inY += h + m.rowGap;
       }
       double gh = GroupHeight(g, m);
-      if (g.frame) g.frame->Place(x, y, width, gh);
+      if (g.frame) {
+        g.frame->container = holder;
+        g.frame->Place(x, y, width, gh);
+      }
       y += gh + m.gap;
     }
-    contentBottom = std::max(contentBottom, y - m.gap);
+    bottom = std::max(bottom, y - m.gap);
     x += width + m.gap;
   }
-  double contentRight = x - m.gap;
-  if (layout.outer) {
-    contentRight = std::max(contentRight + m.margin, m.margin + NaturalWidth(*layout.outer, m));
-    contentBottom += m.margin;
-    layout.outer->container.clear();
-    layout.outer->Place(m.margin, m.margin, contentRight - m.margin, contentBottom - m.margin);
+  double right = x - m.gap;  // in the columns' coordinates
+  // Where the columns end, in the window's coordinates.
+  double contentRight = right, contentBottom = bottom;
+  if (outer) {
+    double w = std::max(right + m.margin, NaturalWidth(*outer, m));
+    double h = bottom + m.margin;
+    outer->container.clear();
+    outer->Place(m.margin, m.margin, w, h);
+    contentRight = m.margin + w;
+    contentBottom = m.margin + h;
   }
   if (!layout.buttons.empty()) {
-    double top = contentBottom + m.gap, right = contentRight;
+    double top = contentBottom + m.gap;
     double widths = 0;
     for (const Control* b : layout.buttons) widths += std::max(layout.minButtonWidth, NaturalWidth(*b, m)) + m.gap;
-    right = std::max(right, m.margin + widths - m.gap);
-    double bx = right;
+    contentRight = std::max(contentRight, m.margin + widths - m.gap);
+    double bx = contentRight;
     for (auto it = layout.buttons.rbegin(); it != layout.buttons.rend(); ++it) {
       double w = std::max(layout.minButtonWidth, NaturalWidth(**it, m));
       bx -= w;
+      (*it)->container.clear();
       (*it)->Place(bx, top, w, m.buttonHeight);
       bx -= m.gap;
     }
-    contentRight = right;
     contentBottom = top + m.buttonHeight;
   }
   form.width = contentRight + m.margin + m.border;

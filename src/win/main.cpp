@@ -6,12 +6,16 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "app/windows.h"
+#include "platform/change_gate.h"
+#include "platform/registry_access.h"
 #include "platform/win32/win32_machine.h"
 #include "ui/win32/win32_ui.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   bt::win32::Win32Machine real;
-  bt::Machine machine = real.machine();
+  // The windows reach the machine only through the gate.
+  bt::ChangeGate gate(real.machine(), bt::RegistryLayout::ThisProcess(bt::IsHost64Bit(real.machine().facts)));
+  bt::Machine& machine = gate.machine();
   bt::Session session;
   bt::win32::Win32Ui ui(instance);
   int exitCode = 0;

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "backend.h"
+#include "platform/change_gate.h"
 #include "platform/common.h"
 #include "platform/registry_access.h"
 #include "platform/service_control.h"
@@ -20,7 +21,10 @@ namespace bt::conformance {
 namespace {
 
 struct App {
-  explicit App(Backend& b) : app(b.machine(), session, ui) { session.registryView = RegistryView::For(b.host64()); }
+  explicit App(Backend& b)
+      : gate(b.machine(), RegistryLayout{b.host64(), b.process32()}), app(gate.machine(), session, ui) {
+    session.registryView = RegistryView::For(b.host64());
+  }
   // The critical messages, sorted: a real folder lists its entries in no fixed order.
   std::vector<std::string> Criticals() const {
     std::vector<std::string> out;
@@ -33,6 +37,7 @@ struct App {
   }
   Session session;
   HeadlessUi ui;
+  ChangeGate gate;
   AppContext app;
 };
 
@@ -129,10 +134,12 @@ TEST(FaultConformance, FolderDeleteRefusesRootsBeforeAnyFileCall) {
   Backend b;
   Machine& real = b.machine();
   NoFiles none;
-  Machine m{real.registry, real.services, real.wmi, real.shell, none, real.firewall, real.facts, real.sound, real.help};
+  ChangeGate gate({real.registry, real.services, real.wmi, real.shell, none, real.firewall, real.facts, real.sound,
+                   real.help},
+                  RegistryLayout{b.host64(), b.process32()});
   Session session;
   HeadlessUi ui;
-  AppContext app(m, session, ui);
+  AppContext app(gate.machine(), session, ui);
   for (const char* path : {"", "  ", "\\", "/", "C:", "C:\\", "c:/", "C:\\\\", " C:\\ ", "\\\\?\\C:\\",
                            "\\\\.\\C:", "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\",
                            "\\\\server\\share", "\\\\server\\share\\", "\\\\?\\UNC\\server\\share",

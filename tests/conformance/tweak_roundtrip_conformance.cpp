@@ -9,12 +9,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/windows.h"
 #include "backend.h"
+#include "platform/change_gate.h"
 #include "platform/registry_access.h"
 #include "platform/text.h"
 #include "tweaks/tweak_page.h"
@@ -51,13 +53,13 @@ class YesUi final : public Ui {
 
 // The machine a round trip runs on, with the program's session and windows.
 struct Run {
-  explicit Run(Machine& m) : machine(m) {
+  explicit Run(Machine& m) : gate(m, RegistryLayout::ThisProcess(IsHost64Bit(m.facts))) {
     session.registryView = RegistryView::For(IsHost64Bit(m.facts));
-    app = std::make_unique<AppContext>(machine, session, ui);
+    app = std::make_unique<AppContext>(gate.machine(), session, ui);
     RegisterAppWindows(*app);
   }
   ~Run() { app->forms.UnloadAll(); }
-  Machine& machine;
+  ChangeGate gate;
   Session session;
   YesUi ui;
   std::unique_ptr<AppContext> app;
@@ -151,6 +153,35 @@ std::map<std::string, std::vector<const TweakBinding*>> OptionGroups(const Tweak
   return out;
 }
 
+// Save changed only what the table declares, and every change it made took.
+void CheckChanges(const TweakPageTable& t, std::span<const ChangeRecord> changes) {
+  std::set<std::string> declared;
+  bool pageCode = false;
+  for (const TweakBinding& b : t.bindings)
+    for (const auto* list : {&b.whenSet, b.whenCleared ? &*b.whenCleared : nullptr})
+      if (list)
+        for (const TweakWrite& w : *list) {
+          if (!SimpleWrite(w)) pageCode = true;
+          else declared.insert(Upper(w.key) + "|" + Upper(w.name));
+        }
+  for (const auto& step : t.save)
+    for (const TweakWrite& w : step.always) declared.insert(Upper(w.key) + "|" + Upper(w.name));
+  for (const ChangeRecord& r : changes) {
+    EXPECT_FALSE(ChangeFailed(r)) << ChangeText(r);
+    // Page code (commands, WMI, key steps) is proved by the page's scenarios.
+    if (pageCode) continue;
+    const RegKeyPlace* place = nullptr;
+    std::string name;
+    if (auto* set = std::get_if<RegSetValueChange>(&r)) place = &set->key, name = set->name;
+    if (auto* del = std::get_if<RegDeleteValueChange>(&r)) place = &del->key, name = del->name;
+    if (place == nullptr) {
+      ADD_FAILURE() << "not a value the table writes: " << ChangeText(r);
+      continue;
+    }
+    EXPECT_TRUE(declared.count(Upper(place->path) + "|" + Upper(name))) << "not in the table: " << ChangeText(r);
+  }
+}
+
 void RoundTrip(Machine& m, const TweakPageTable& t, bool set, int option) {
   SCOPED_TRACE(t.window + (set ? " set" : " cleared") + (option >= 0 ? ", option " + std::to_string(option) : ""));
   Run run(m);
@@ -172,7 +203,9 @@ void RoundTrip(Machine& m, const TweakPageTable& t, bool set, int option) {
     }
     for (const TweakBinding* b : chosen) page.Bound(*b).value = 1;
     run.ui.shown.clear();
+    run.gate.Mark();
     page.Save();
+    CheckChanges(t, run.gate.SinceMark());
     // Every box could be written: the confirmation is the page's own, whole.
     ASSERT_FALSE(run.ui.shown.empty());
     EXPECT_EQ(run.ui.shown.back(), t.confirmation);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "platform/change_gate.h"
 #include "app/frm_control.h"
 #include "app/frm_main.h"
 #include "app/frm_placeholder.h"
@@ -25,7 +26,8 @@ std::string DecryptError() { return "Error 5 (Character code out of range) in pr
 
 struct AppWindows : ::testing::Test {
   sim::SimMachine sim{false};
-  Machine m = sim.machine();
+  ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
+  Machine& m = gate.machine();
   Session session;
   HeadlessUi ui;
   AppContext app{m, session, ui};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
 #include "ui/headless/headless_ui.h"
 #include "ui/scale.h"
@@ -59,7 +60,8 @@ TEST(Common, ScaleFactors) {
 
 struct Fixture : ::testing::Test {
   sim::SimMachine sim{false};
-  Machine m = sim.machine();
+  ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
+  Machine& m = gate.machine();
   Session session;
   HeadlessUi ui;
   AppContext app{m, session, ui};

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "platform/change_gate.h"
 #include "platform/common.h"
 #include "platform/registry_access.h"
 #include "platform/service_control.h"
@@ -18,7 +19,8 @@ namespace {
 
 struct Faults : ::testing::Test {
   sim::SimMachine sim{true};
-  Machine m = sim.machine();
+  ChangeGate gate{sim.machine(), RegistryLayout{true, true}};
+  Machine& m = gate.machine();
   Session session;
   HeadlessUi ui;
   AppContext app{m, session, ui};
@@ -177,8 +179,10 @@ TEST_F(Faults, FilesVanishingBetweenListingAndDeletion) {
   ASSERT_EQ(sim.files.AddFile("C:\\Temp\\a.tmp", "x"), kOk);
   ASSERT_EQ(sim.files.AddFile("C:\\Temp\\b.tmp", "x"), kOk);
   VanishingFiles vanishing(sim.files);
-  Machine mv{sim.registry, sim.services, sim.wmi, sim.shell, vanishing, sim.firewall, sim.facts, sim.sound, sim.help};
-  AppContext appv(mv, session, ui);
+  ChangeGate gatev{Machine{sim.registry, sim.services, sim.wmi, sim.shell, vanishing, sim.firewall, sim.facts,
+                          sim.sound, sim.help},
+                  RegistryLayout{true, true}};
+  AppContext appv(gatev.machine(), session, ui);
   EXPECT_TRUE(FolderDelete(appv, "C:\\Temp", false, true));
   EXPECT_FALSE(sim.files.Exists("C:\\Temp"));
   EXPECT_TRUE(ui.dialogs.empty());

@@ -11,12 +11,13 @@ struct Box {
   double l, t, r, b;
 };
 
-// A control's box in window coordinates (inside a frame, positions count from the frame).
+// A control's box in window coordinates (inside a frame, positions count from the frame,
+// which may itself sit in another).
 Box Outer(Form& f, const Control& c) {
   Box box{c.left, c.top, c.left + c.width, c.top + c.height};
-  if (!c.container.empty()) {
-    const Control& frame = f.Get(c.container);
-    box = {box.l + frame.left, box.t + frame.top, box.r + frame.left, box.b + frame.top};
+  for (const Control* in = &c; !in->container.empty();) {
+    in = &f.Get(in->container);
+    box = {box.l + in->left, box.t + in->top, box.r + in->left, box.b + in->top};
   }
   return box;
 }
@@ -46,7 +47,10 @@ TEST(Layout, GroupsInColumnsNeitherOverlapNorLeaveTheirFramesOrTheWindow) {
   Control& close = f.Add(ControlKind::Button, "Command2");
   close.caption = "Close This Window";
 
+  Control& outer = f.Add(ControlKind::Frame, "Frame0");
+  outer.caption = "Performance";
   PageLayout p;
+  p.outer = &outer;
   Group g1{&f1, {{boxes[0]}, {boxes[1]}, {boxes[2]}}};
   Group g2{&f2, {{boxes[3]}, {&label, &text}}};
   Group g3{&f3, {{boxes[4]}, {boxes[5]}, {boxes[6]}}};
@@ -56,7 +60,7 @@ TEST(Layout, GroupsInColumnsNeitherOverlapNorLeaveTheirFramesOrTheWindow) {
   Arrange(f, p);
 
   std::vector<Control*> all = boxes;
-  for (Control* c : {&text, &label, &save, &close, &f1, &f2, &f3}) all.push_back(c);
+  for (Control* c : {&text, &label, &save, &close, &f1, &f2, &f3, &outer}) all.push_back(c);
   for (Control* c : all) {
     SCOPED_TRACE(c->FullName());
     Box b = Outer(f, *c);
@@ -74,15 +78,22 @@ TEST(Layout, GroupsInColumnsNeitherOverlapNorLeaveTheirFramesOrTheWindow) {
   }
   for (std::size_t i = 0; i < all.size(); ++i)
     for (std::size_t j = i + 1; j < all.size(); ++j) {
-      // A frame holds its own controls; everything else stands apart.
-      if (all[i]->kind == ControlKind::Frame && all[j]->container == all[i]->name) continue;
-      if (all[j]->kind == ControlKind::Frame && all[i]->container == all[j]->name) continue;
+      // A frame holds what it contains (directly or through another frame); everything else
+      // stands apart.
+      auto within = [&](const Control* inner, const Control* frame) {
+        for (const Control* in = inner; !in->container.empty();) {
+          in = &f.Get(in->container);
+          if (in == frame) return true;
+        }
+        return false;
+      };
+      if (within(all[j], all[i]) || within(all[i], all[j])) continue;
       EXPECT_FALSE(Overlap(Outer(f, *all[i]), Outer(f, *all[j]))) << all[i]->FullName() << " and " << all[j]->FullName();
     }
-  // The buttons sit under both columns, the last one at the right.
+  // The groups sit in the outer frame; the buttons under it, the last one at the right.
+  EXPECT_EQ(f1.container, "Frame0");
   EXPECT_GT(Outer(f, close).l, Outer(f, save).l);
-  EXPECT_GE(close.top, f2.top + f2.height);
-  EXPECT_GE(close.top, f3.top + f3.height);
+  EXPECT_GE(Outer(f, close).t, Outer(f, outer).b);
   EXPECT_EQ(boxes[4]->container, "Frame3");
 }
 

@@ -86,6 +86,32 @@ TEST(ScenarioParse, FileKeepsLineNumbersAndReportsEveryBadLine) {
   EXPECT_EQ(odd.lines[0].words, (std::vector<Word>{W(std::string("a\0b", 3)), W("c\rd")}));
 }
 
+TEST(ScenarioParse, ListItemsBelongToTheCommandAbove) {
+  ParsedScenario p = ParseScenario(
+      "expect changes\n"
+      "  - reg set \"HKCU\\A B\" X dword 1 was absent\n"
+      "# a comment inside the list\n"
+      "\n"
+      "\t- command \"x.exe\" nowait normal\n"
+      "\"-\" quoted is a command\n"
+      "-not-an-item\n");
+  ASSERT_TRUE(p.Ok());
+  ASSERT_EQ(p.lines.size(), 3u);
+  ASSERT_EQ(p.lines[0].items.size(), 2u);
+  EXPECT_EQ(p.lines[0].items[0].line, 2);
+  EXPECT_EQ(p.lines[0].items[0].words,
+            (std::vector<Word>{W("reg"), W("set"), Q("HKCU\\A B"), W("X"), W("dword"), W("1"), W("was"), W("absent")}));
+  EXPECT_EQ(p.lines[0].items[1].line, 5);
+  EXPECT_EQ(p.lines[1].words.front(), Q("-"));
+  EXPECT_TRUE(p.lines[1].items.empty());
+  EXPECT_EQ(p.lines[2].words.front(), W("-not-an-item"));
+
+  ParsedScenario bad = ParseScenario("- reg set X\nstart\n  -  # nothing\n");
+  ASSERT_EQ(bad.errors.size(), 2u);
+  EXPECT_EQ(bad.errors[0].line, 1);
+  EXPECT_EQ(bad.errors[1].line, 3);
+}
+
 TEST(ScenarioParse, QuotedWordsReadBackAsWritten) {
   const char* texts[] = {"", "plain", "two  blanks ", "say \"hi\"", "a\r\nb", "\r", "\n\r", "# not a comment",
                          "C:\\path\\"};

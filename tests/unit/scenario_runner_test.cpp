@@ -309,3 +309,52 @@ TEST(ScenarioRunner, ActionsFollowTheCurrentWindow) {
 
 }  // namespace
 }  // namespace bt::cli
+
+namespace bt::cli {
+namespace {
+
+// The program's own windows: creating a password writes two values, after the mark.
+TEST(ScenarioRunnerChanges, TheListSinceTheMarkIsCheckedWhole) {
+  RunnerOptions real;
+  real.machineFolders = {BT_MACHINES_DIR};
+  const std::string base =
+      "machine vista-x86\n"
+      "reg set \"HKCU\\Software\\Holmcraft Software\\Brisktune\" RestorSet dword 1\n"
+      "start\n"
+      "menu \"File\" \"Create Password\"\n"
+      "type txtUserName \"abc\"\n"
+      "type txtPassword \"abc\"\n"
+      "mark\n"
+      "click cmdOK\n"
+      "expect dialog information ok \"Brisktune Pro\" \"Password successfully set.\"\n";  // line 9
+  const std::string password =
+      "reg set \"HKLM\\Software\\Holmcraft Software\\Brisktune\" Password sz \"klm\" was absent";
+  const std::string passwordSet =
+      "reg set \"HKLM\\Software\\Holmcraft Software\\Brisktune\" \"Password Set\" dword 1 was absent";
+  const std::string asFound = "; the changes since the mark, as found: 2 changes:\n  - " + password + "\n  - " + passwordSet;
+  auto run = [&](const std::string& tail) { return RunScenarioText("t.scn", base + tail, real).failures; };
+
+  EXPECT_EQ(run("expect changes\n  - " + password + "\n  - " + passwordSet + "\n"), Lines{});
+  // Quoting a word that needs none, and blanks, make no difference.
+  EXPECT_EQ(run("expect changes\n- reg   set \"HKLM\\Software\\Holmcraft Software\\Brisktune\" \"Password\" sz klm "
+                "was absent\n  - " + passwordSet + "\n"),
+            Lines{});
+  EXPECT_EQ(run("expect changes\n  - " + passwordSet + "\n  - " + password + "\n"),
+            Lines{"t.scn:11: expected change 1 " + passwordSet + ", found " + password + asFound});
+  EXPECT_EQ(run("expect changes\n  - " + password + "\n"),
+            Lines{"t.scn:10: expected no change after the 1 listed, found " + passwordSet + asFound});
+  EXPECT_EQ(run("expect changes\n  - " + password + "\n  - " + passwordSet + "\n  - command \"x.exe\" nowait normal\n"),
+            Lines{"t.scn:13: expected change 3 command \"x.exe\" nowait normal, found no further change" + asFound});
+  EXPECT_EQ(run("expect no-changes\n"),
+            Lines{"t.scn:10: expected no changes since the mark, found 2 changes:\n  - " + password + "\n  - " +
+                  passwordSet});
+  EXPECT_EQ(run("mark\nexpect no-changes\n"), Lines{});
+  EXPECT_EQ(run("expect changes\n"),
+            Lines{"t.scn:10: `expect changes` is followed by its list, one `- CHANGE` line each "
+                  "(`expect no-changes` for none)"});
+  EXPECT_EQ(run("expect no-dialog\n  - " + password + "\n"),
+            Lines{"t.scn:10: a list (`- ...` lines) follows only `expect changes`, not \"expect\""});
+}
+
+}  // namespace
+}  // namespace bt::cli

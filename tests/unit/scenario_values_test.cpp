@@ -40,7 +40,7 @@ TEST(ScenarioValues, RegistryDataReadsBackAsWritten) {
       {{{"raw"}, {"1"}, {"610000"}}, "raw 1 610000"},  // odd size
   };
   for (const auto& [words, shown] : cases) {
-    ScenarioLine line{1, words};
+    ScenarioLine line{1, words, {}};
     Args args(line, 0);
     EXPECT_EQ(FormatRegValue(ParseRegData(args)), shown) << shown;
   }
@@ -51,7 +51,7 @@ TEST(ScenarioValues, RegistryDataReadsBackAsWritten) {
   for (const auto& words : bad) {
     std::string written;
     for (const Word& w : words) written += w.text + " ";
-    ScenarioLine line{1, words};
+    ScenarioLine line{1, words, {}};
     Args args(line, 0);
     EXPECT_THROW(ParseRegData(args), ScenarioStop) << written;
   }

@@ -1,0 +1,76 @@
+// The tweak page engine's run-wide rules, on a page loaded without showing it as the
+// auto tuner loads it.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/windows.h"
+#include "platform/change_gate.h"
+#include "platform/sim/sim_machine.h"
+#include "tweaks/frm_performance.h"
+#include "tweaks/tweak_page.h"
+#include "ui/headless/headless_ui.h"
+
+namespace bt::tweaks {
+namespace {
+
+constexpr const char* kMemory = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
+
+struct TweakEngine : ::testing::Test {
+  sim::SimMachine sim{false};
+  ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
+  Session session;
+  HeadlessUi ui;
+  AppContext app{gate.machine(), session, ui};
+
+  TweakEngine() {
+    RegisterAppWindows(app);
+    EXPECT_EQ(sim.registry.CreateKeyPath(kMemory), kOk);
+    MemoryStatus m;
+    m.totalPhys = 300ull << 20;
+    sim.facts.memory = m;
+  }
+};
+
+TEST_F(TweakEngine, QuietModeSilencesTheConfirmationButNotTheQuestion) {
+  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  EXPECT_FALSE(page.visible);
+  session.quietMode = true;
+  page.SetBox("Check2(1)", true);
+  ui.answers.push_back(MsgResult::No);
+  page.Save();
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].request.title, "Disable Paging of Kernel Setting");
+  EXPECT_FALSE(page.IsSet("Check2(1)"));
+  EXPECT_TRUE(session.restartPending);
+  EXPECT_TRUE(ui.answers.empty());
+}
+
+TEST_F(TweakEngine, AHiddenPageShownLaterKeepsWhatItHoldsWithoutReadingAgain) {
+  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  page.Recommend();
+  EXPECT_TRUE(page.IsSet("Check22"));
+  // Recommend writes nothing; only the WMI check may try to start its service.
+  for (const ChangeRecord& r : gate.All()) EXPECT_TRUE(std::holds_alternative<ServiceChange>(r)) << ChangeText(r);
+  app.forms.Show("frmPerformance");
+  EXPECT_TRUE(page.visible);
+  EXPECT_TRUE(page.IsSet("Check22"));  // not read back from the machine, where it is clear
+}
+
+TEST_F(TweakEngine, AnEmptyPageOpensAllCleared) {
+  // A machine without any of the page's keys: every read fails, nothing shows set.
+  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  for (const TweakBinding& b : page.Table().bindings) {
+    SCOPED_TRACE(b.FullName());
+    EXPECT_EQ(page.Bound(b).value, 0);
+    EXPECT_EQ(page.Bound(b).text, "");
+  }
+}
+
+TEST(ShownCaption, AmpersandsAndTrailingBlanks) {
+  EXPECT_EQ(ShownCaption("Start Menu && Taskbar "), "Start Menu & Taskbar");
+  EXPECT_EQ(ShownCaption("A&&&&B"), "A&&B");
+  EXPECT_EQ(ShownCaption(""), "");
+}
+
+}  // namespace
+}  // namespace bt::tweaks
