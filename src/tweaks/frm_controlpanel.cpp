@@ -29,8 +29,10 @@ Status Noted(TweakPage& page, Status s) {
 
 TweakWrite DeleteKey(const char* key) {
   return Custom(std::string("delete key HKLM\\") + key, [key](TweakPage& page) -> Status {
-    Status s = page.App().reg.TryDeleteRegKey(HKLM, key);
-    return Noted(page, s == kFileNotFound ? kOk : s);  // nothing there to delete
+    const RegistryAccess& reg = page.App().reg;
+    // A key that is not there is already gone: nothing to ask the registry for.
+    if (reg.OpenForRead(HKLM, key).OpenStatus() == kFileNotFound) return kOk;
+    return Noted(page, reg.TryDeleteRegKey(HKLM, key));
   });
 }
 
