@@ -28,5 +28,8 @@ cmake --build "$build" -j1 --target brisktune
 . "$root/tests/wine/gui_env.sh"
 gui_env_init "$build"
 gui_env_prefix "$root/machines/vista-x64/registry.reg"
+# What the installer puts into the Windows folder beside the program's own files.
+cp "$root"/resources/windows/*.reg "$WINEPREFIX/drive_c/windows/"
+python3 "$root/resources/windows/make_noarrow.py" "$WINEPREFIX/drive_c/windows/noarrow.ico"
 cd "$build"
 exec wine ./brisktune.exe

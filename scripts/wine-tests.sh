@@ -67,6 +67,9 @@ if [ ! -f "$work/prefix-ready" ]; then
   wineserver -w
   touch "$work/prefix-ready"
 fi
+# What the installer puts into the Windows folder beside the program: the shortcut-arrow files.
+cp "$repo"/resources/windows/*.reg "$WINEPREFIX/drive_c/windows/"
+python3 "$repo/resources/windows/make_noarrow.py" "$WINEPREFIX/drive_c/windows/noarrow.ico"
 wineserver -p
 
 failures=0

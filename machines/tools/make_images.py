@@ -13,7 +13,6 @@ The images are written from scratch: edit this script, not its output.
 import json
 import os
 import shutil
-import struct
 import sys
 
 sys.dont_write_bytecode = True
@@ -966,20 +965,15 @@ def build_current_user(m):
 
 # ================================================================== files
 
-def ico_1x1():
-    """A valid icon of one transparent 32-bit pixel (the "no arrow" overlay)."""
-    bmp = struct.pack("<IiiHHIIiiII", 40, 1, 2, 1, 32, 0, 8, 0, 0, 0, 0) + b"\0\0\0\0" + b"\0\0\0\0"
-    return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 1, 1, 0, 0, 1, 32, len(bmp), 22) + bmp
+# The files installed with the program into the Windows folder, from their sources.
+WINDOWS_RESOURCES = os.path.join(os.path.dirname(MACHINES), "resources", "windows")
+sys.path.insert(0, WINDOWS_RESOURCES)
+import make_noarrow  # noqa: E402
 
 
-ARROW_REMOVE = (
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Icons]\r\n"
-    "\"29\"=\"%SystemRoot%\\\\noarrow.ico,0\"\r\n\r\n")
-ARROW_RESTORE = (
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Icons]\r\n"
-    "\"29\"=-\r\n\r\n")
+def installed_file(name):
+    with open(os.path.join(WINDOWS_RESOURCES, name), "rb") as f:
+        return f.read()
 
 
 def build_files(m):
@@ -1001,9 +995,10 @@ def build_files(m):
                  "twain_32.dll", "win.ini", "system.ini", "WindowsUpdate.log", "setupact.log",
                  "setuperr.log", "DtcInstall.log", "PFRO.log", "WMSysPr9.prx", "MEMORY.DMP"]:
         f(win + "\\" + name)
-    f(win + "\\64-bit_Remove_Shortcut_Arrow.reg", ARROW_REMOVE)
-    f(win + "\\Restore_Shortcut_Arrow.reg", ARROW_RESTORE)
-    f(win + "\\noarrow.ico", ico_1x1())
+    # Installed with the program: the shortcut-arrow files its Miscellaneous page uses.
+    for name in ["64-bit_Remove_Shortcut_Arrow.reg", "Restore_Shortcut_Arrow.reg"]:
+        f(win + "\\" + name, installed_file(name))
+    f(win + "\\noarrow.ico", make_noarrow.noarrow_ico())
     # Hotfix uninstall folders and logs left by updates.
     for kb in ["KB938371", "KB941649", "KB948590"]:
         f(win + "\\$NtUninstall%s$\\spuninst\\spuninst.exe" % kb)

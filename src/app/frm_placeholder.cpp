@@ -5,8 +5,8 @@
 
 namespace bt {
 
-FrmPlaceholder::FrmPlaceholder(AppContext& app, std::string name, std::string caption)
-    : Page(app, std::move(name), std::move(caption)) {
+FrmPlaceholder::FrmPlaceholder(AppContext& app, std::string name, std::string caption, Return onUnload)
+    : Page(app, std::move(name), std::move(caption), onUnload) {
   width = 6000;
   height = 2400;
   Control& title = Add(ControlKind::Label, "lblTitle");

@@ -23,6 +23,16 @@ void RegisterAppWindows(AppContext& app) {
     std::string name = w.window, caption = w.windowCaption;
     app.forms.Register(name, [&app, name, caption] { return std::make_unique<FrmPlaceholder>(app, name, caption); });
   }
+  // Windows a page opens beside itself; closing one leaves that page as it is.
+  static constexpr const char* kOpenedByPages[][2] = {
+      {"IE3", "More IE Tweaks"},  // from the Miscellaneous page
+  };
+  for (const auto& [window, title] : kOpenedByPages) {
+    std::string name = window, caption = title;
+    app.forms.Register(name, [&app, name, caption] {
+      return std::make_unique<FrmPlaceholder>(app, name, caption, Page::Return::Nowhere);
+    });
+  }
 
   RegisterWindow<FrmMain>(app, "frmmain");
   RegisterWindow<FrmLogin>(app, "frmLogin");

@@ -112,6 +112,12 @@ SaveStep Write(std::vector<std::string> bindings) {
   return s;
 }
 
+SaveStep WriteIf(std::function<bool(TweakPage&)> when, std::vector<std::string> bindings) {
+  SaveStep s = Write(std::move(bindings));
+  s.when = std::move(when);
+  return s;
+}
+
 SaveStep Always(std::vector<TweakWrite> writes) {
   SaveStep s;
   s.kind = SaveStep::Kind::Write;
@@ -377,6 +383,7 @@ void TweakPage::Save() {
   for (const SaveStep& step : table_.save) {
     switch (step.kind) {
       case SaveStep::Kind::Write:
+        if (step.when && !step.when(*this)) break;
         for (const auto& name : step.bindings) {
           const TweakBinding* b = table_.Find(name);
           if (b == nullptr) throw std::logic_error(table_.window + ": no binding " + name);

@@ -42,7 +42,7 @@ struct TweakWrite {
   std::string text;                 // Sz data, or the text box of the *FromText ops
   std::vector<std::uint8_t> bytes;  // Binary data
   // Custom: what it does (for reviewers and the tests) and the code; the status of the
-  // step that failed, or kOk.
+  // step that failed, or kOk. `hive` and `key` name an existing key it needs, if any.
   std::string what;
   std::function<Status(TweakPage&)> run;
 };
@@ -126,6 +126,8 @@ struct SaveStep {
   std::vector<std::string> bindings;
   std::vector<TweakWrite> always;
   // Ask: when `binding` is set (and `when` holds), the question; No clears the box.
+  // Write: runs only when `when` (if given) holds, so a page can skip bindings an
+  // earlier step failed for.
   std::string binding;
   std::string title;
   std::function<std::string(TweakPage&)> text;
@@ -135,6 +137,7 @@ struct SaveStep {
 };
 
 SaveStep Write(std::vector<std::string> bindings);
+SaveStep WriteIf(std::function<bool(TweakPage&)> when, std::vector<std::string> bindings);
 SaveStep Always(std::vector<TweakWrite> writes);
 SaveStep Ask(std::string binding, std::string title, std::function<std::string(TweakPage&)> text,
              std::function<bool(TweakPage&)> when = {});

@@ -3,6 +3,7 @@
 #include "app/page.h"
 #include "tweaks/frm_controlpanel.h"
 #include "tweaks/frm_desktop.h"
+#include "tweaks/frm_misc.h"
 #include "tweaks/frm_performance.h"
 #include "tweaks/frm_startmenu.h"
 
@@ -10,13 +11,14 @@ namespace bt::tweaks {
 
 void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmPerformance>(app, "frmPerformance");
+  RegisterWindow<FrmMiscellaneous>(app, "frmMiscellaneous");
   RegisterWindow<FrmStartMenu>(app, "frmStartMenu");
   RegisterWindow<FrmDesktop>(app, "frmDesktop");
   RegisterWindow<FrmControlPanel>(app, "frmControlPanel");
 }
 
 std::vector<const TweakPageTable*> AllTweakTables() {
-  return {&PerformanceTable(), &StartMenuTable(), &DesktopTable(), &ControlPanelTable()};
+  return {&PerformanceTable(), &MiscTable(), &StartMenuTable(), &DesktopTable(), &ControlPanelTable()};
 }
 
 }  // namespace bt::tweaks

@@ -96,10 +96,30 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
   Control* outer = layout.outer;
   const std::string holder = outer ? outer->name : std::string();
   const double x0 = m.margin, y0 = outer ? m.frameTop : m.margin;
-  double x = x0, bottom = y0;
+  // Each column as wide as its widest group; when the buttons need more room than the
+  // columns take, the columns share the rest, so the frames end where the buttons do.
+  std::vector<double> widths;
+  double columnsWidth = 0;
   for (const Column& col : layout.columns) {
     double width = col.minWidth;
     for (const Group& g : col.groups) width = std::max(width, GroupWidth(g, m));
+    widths.push_back(width);
+    columnsWidth += width;
+  }
+  if (!widths.empty()) {
+    columnsWidth += m.gap * static_cast<double>(widths.size() - 1);
+    double buttons = 0;
+    for (const Control* b : layout.buttons) buttons += std::max(layout.minButtonWidth, NaturalWidth(*b, m)) + m.gap;
+    if (!layout.buttons.empty()) buttons -= m.gap;
+    const double frameSides = outer ? 2 * m.margin : 0;
+    const double extra = buttons - (columnsWidth + frameSides);
+    if (extra > 0)
+      for (double& w : widths) w += extra / static_cast<double>(widths.size());
+  }
+  double x = x0, bottom = y0;
+  for (std::size_t ci = 0; ci < layout.columns.size(); ++ci) {
+    const Column& col = layout.columns[ci];
+    const double width = widths[ci];
     double y = y0;
     for (const Group& g : col.groups) {
       // Inside a frame, positions count from the frame's corner.

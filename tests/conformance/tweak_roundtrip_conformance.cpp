@@ -89,8 +89,7 @@ void SeedKeys(const TweakPageTable& t, RegistryAccess& reg) {
       if (r->test != ReadRule::Test::None) seed(r->hive, r->key);
     for (const auto* list : {&b.whenSet, b.whenCleared ? &*b.whenCleared : nullptr})
       if (list)
-        for (const TweakWrite& w : *list)
-          if (SimpleWrite(w)) seed(w.hive, w.key);
+        for (const TweakWrite& w : *list) seed(w.hive, w.key);  // page code names the key it needs
   }
 }
 
@@ -166,8 +165,13 @@ void CheckChanges(const TweakPageTable& t, std::span<const ChangeRecord> changes
         }
   for (const auto& step : t.save)
     for (const TweakWrite& w : step.always) declared.insert(Upper(w.key) + "|" + Upper(w.name));
+  // A value to delete that was not there is already as Save wants it.
+  auto alreadyGone = [](const ChangeRecord& r) {
+    auto* del = std::get_if<RegDeleteValueChange>(&r);
+    return del != nullptr && del->before.Readable() && !del->before.Present() && del->result == kFileNotFound;
+  };
   for (const ChangeRecord& r : changes) {
-    EXPECT_FALSE(ChangeFailed(r)) << ChangeText(r);
+    EXPECT_FALSE(ChangeFailed(r) && !alreadyGone(r)) << ChangeText(r);
     // Page code (commands, WMI, key steps) is proved by the page's scenarios.
     if (pageCode) continue;
     const RegKeyPlace* place = nullptr;

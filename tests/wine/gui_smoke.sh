@@ -36,7 +36,7 @@ wineserver -p
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
-probe() { (cd "$build" && wine ./gui_probe.exe "$@" 2>/dev/null | tr -d '\r'); }
+probe() { (cd "$build" && wine ./gui_probe.exe "$@" </dev/null 2>/dev/null | tr -d '\r'); }
 shot() { import -window root "$shots/$1.png"; }
 # A child window in the main window's list: CLASS|TEXT|VISIBLE
 has_child() { grep -qxF -- "$1" <(cut -d'|' -f1-3 <<<"$listing"); }
@@ -118,17 +118,33 @@ if probe wait "$main_title" 20 >/dev/null; then
     || fail "wheel did not scroll ($before -> $after)"
   probe wheel "$main_title" 120 >/dev/null
 
-  # --- One page: opening hides the main window, closing brings it back ------------------
-  probe click "$main_title" BrisktunePanel "Performance" >/dev/null || fail "cannot click Performance"
-  if probe wait "Performance Tweaks" 10 >/dev/null; then
-    pass "Performance page opened"
-    probe gone "$main_title" 5 >/dev/null && pass "main window hidden" || fail "main window still shown"
-    shot 07-page
-    probe close "Performance Tweaks" >/dev/null
-    probe wait "$main_title" 10 >/dev/null && pass "main window back after the page closed" || fail "main window not back"
-  else
-    fail "Performance page did not open"
-  fi
+  # --- The tweak pages: each opens from its widget, shows its boxes, and closing it --------
+  # brings the main window back. CATEGORY|WIDGET|TITLE|A BOX|SHOT
+  n=7
+  while IFS='|' read -r cat widget title box name; do
+    probe click "$main_title" BrisktunePanel "$cat" >/dev/null || fail "cannot click $cat"
+    sleep 0.3
+    probe click "$main_title" BrisktunePanel "$widget" >/dev/null || fail "cannot click $widget"
+    if probe wait "$title" 10 >/dev/null; then
+      pass "$title opened"
+      probe gone "$main_title" 5 >/dev/null && pass "main window hidden" || fail "main window still shown over $title"
+      listing=$(probe list "$title")
+      has_child "Button|$box|1" && pass "$title shows \"$box\"" || fail "$title lacks the box \"$box\""
+      shot "$(printf '%02d' "$n")-$name"
+      n=$((n + 1))
+      probe close "$title" >/dev/null
+      probe wait "$main_title" 10 >/dev/null && pass "main window back after $title" || fail "main window not back after $title"
+    else
+      fail "$title did not open"
+    fi
+  done <<'PAGES'
+Tweaks|Performance|Performance Tweaks|Disable "Last Access" Attribute (NTFS Only)|performance
+Tweaks|Miscellaneous|Miscellaneous Tweaks|Optimize Menu Reaction Speed|miscellaneous
+Security|Start Menu|Start Menu & Taskbar|Hide the Taskbar Clock|start-menu
+Security|Desktop && Explorer|Desktop and Explorer Tweaks|Disable Active Desktop|desktop
+Security|Control Panel|Control Panel Tweaks|Disable Control Panel|control-panel
+PAGES
+  probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
 
   # --- Exit from the menu ends the program ----------------------------------------------
   # File: Create, Change, Remove Password, Create Restore Point, Exit -> item 104.
@@ -175,7 +191,7 @@ if probe wait "$main_title" 20 >/dev/null; then
     toc=$(probe tree "$help_title")
     [ -n "$want" ] && [ "$toc" = "$want" ] && pass "viewer lists the contents ($(tr '\n' ',' <<<"$toc"))" \
       || fail "viewer contents: got [$(tr '\n' ',' <<<"$toc")], expected [$(tr '\n' ',' <<<"$want")]"
-    shot 09-help
+    shot 20-help
     probe close "$help_title" >/dev/null
     probe gone "$help_title" 5 >/dev/null && pass "help viewer closed" || fail "help viewer still open"
   else
