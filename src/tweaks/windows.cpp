@@ -1,18 +1,24 @@
 #include "tweaks/windows.h"
 
 #include "app/page.h"
+#include "tweaks/frm_controlpanel.h"
+#include "tweaks/frm_desktop.h"
 #include "tweaks/frm_misc.h"
 #include "tweaks/frm_performance.h"
+#include "tweaks/frm_startmenu.h"
 
 namespace bt::tweaks {
 
 void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmPerformance>(app, "frmPerformance");
   RegisterWindow<FrmMiscellaneous>(app, "frmMiscellaneous");
+  RegisterWindow<FrmStartMenu>(app, "frmStartMenu");
+  RegisterWindow<FrmDesktop>(app, "frmDesktop");
+  RegisterWindow<FrmControlPanel>(app, "frmControlPanel");
 }
 
 std::vector<const TweakPageTable*> AllTweakTables() {
-  return {&PerformanceTable(), &MiscTable()};
+  return {&PerformanceTable(), &MiscTable(), &StartMenuTable(), &DesktopTable(), &ControlPanelTable()};
 }
 
 }  // namespace bt::tweaks

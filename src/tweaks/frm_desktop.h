@@ -1,0 +1,15 @@
+#pragma once
+#include "tweaks/tweak_page.h"
+
+namespace bt::tweaks {
+
+const TweakPageTable& DesktopTable();
+
+// The Desktop and Explorer page: per-user Explorer, desktop and Active Desktop
+// restriction policies.
+class FrmDesktop : public TweakPage {
+ public:
+  explicit FrmDesktop(AppContext& app);
+};
+
+}  // namespace bt::tweaks

@@ -1,0 +1,62 @@
+// The tweak pages beyond what their scenarios tell: the policy pages confirm whatever the
+// auto tuner's quiet mode says, and every page fits the screen it is laid out for.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/windows.h"
+#include "platform/sim/sim_machine.h"
+#include "tweaks/tweak_page.h"
+#include "ui/headless/headless_ui.h"
+
+namespace bt {
+namespace {
+
+struct TweakPages : ::testing::Test {
+  sim::SimMachine sim{false};
+  Machine m = sim.machine();
+  Session session;
+  HeadlessUi ui;
+  AppContext app{m, session, ui};
+
+  TweakPages() { RegisterAppWindows(app); }
+};
+
+TEST_F(TweakPages, PolicyPagesConfirmEvenInQuietMode) {
+  struct Case {
+    const char* window;
+    const char* save;
+    const char* confirmation;
+  };
+  const Case cases[] = {
+      {"frmStartMenu", "Command51", "Start Menu and Taskbar settings have been saved to the registry."},
+      {"frmDesktop", "Command53", "Desktop and Explorer settings have been saved to the registry."},
+      {"frmControlPanel", "Command54", "Control Panel settings have been saved to the registry."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    session.quietMode = true;
+    session.restartPending = false;
+    ui.dialogs.clear();
+    Form& page = app.forms.Load(c.window);
+    page.Get(c.save).Fire("Click");
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].request.text, c.confirmation);
+    EXPECT_TRUE(session.restartPending);
+    EXPECT_TRUE(app.forms.Close(page));
+  }
+}
+
+TEST_F(TweakPages, EveryPageFitsTheDesignScreen) {
+  // 1024 by 768 pixels at 15 twips a pixel, before any scaling.
+  for (const tweaks::TweakPageTable* t : tweaks::AllTweakTables()) {
+    SCOPED_TRACE(t->window);
+    tweaks::TweakPage page(app, *t);
+    EXPECT_LE(page.width, 1024 * 15);
+    EXPECT_LE(page.height, 768 * 15);
+  }
+}
+
+}  // namespace
+}  // namespace bt
