@@ -253,7 +253,10 @@ void TweakPage::Build() {
     if (static_cast<int>(lay.columns.size()) <= g.pageColumn) lay.columns.resize(static_cast<std::size_t>(g.pageColumn) + 1);
     layout::Group group;
     group.frame = frames[g.frame];
+    // Columns of boxes, and labels before text boxes, line up.
     group.grid = g.columns > 1;
+    for (const auto& col : columnsOf[g.frame])
+      for (const auto& row : col) group.grid = group.grid || row.size() > 1;
     const auto& cols = columnsOf[g.frame];
     std::size_t depth = 0;
     for (const auto& col : cols) depth = std::max(depth, col.size());

@@ -130,11 +130,12 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
         double h = RowHeight(row, m), rx = inX;
         for (std::size_t i = 0; i < row.size(); ++i) {
           Control* c = row[i];
-          // In a grid each control takes its column's width; otherwise the last control
-          // of a row takes what is left.
-          double w = !grid.empty()         ? grid[i]
-                     : i + 1 == row.size() ? std::max(NaturalWidth(*c, m), inX + innerWidth - rx)
-                                           : NaturalWidth(*c, m);
+          // In a grid each control takes its column's width; the last control of a row
+          // (in a grid, of the last column) takes what is left.
+          const bool last = i + 1 == row.size() && (grid.empty() || i + 1 == grid.size());
+          double w = last            ? std::max(grid.empty() ? NaturalWidth(*c, m) : grid[i], inX + innerWidth - rx)
+                     : !grid.empty() ? grid[i]
+                                     : NaturalWidth(*c, m);
           c->container = g.frame ? g.frame->name : holder;
           c->Place(rx, inY, w, NaturalHeight(*c, m));
           rx += w + m.gap;
