@@ -11,6 +11,7 @@
 #include "app/frm_progress.h"
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
+#include "security/windows.h"
 #include "tweaks/windows.h"
 
 namespace bt {
@@ -45,6 +46,7 @@ void RegisterAppWindows(AppContext& app) {
   RegisterWindow<FrmSysRestore>(app, "FRMsysRestore");
 
   tweaks::RegisterWindows(app);
+  security::RegisterWindows(app);
 }
 
 }  // namespace bt

@@ -19,6 +19,7 @@
 #include "platform/change_gate.h"
 #include "platform/registry_access.h"
 #include "platform/text.h"
+#include "security/windows.h"
 #include "tweaks/tweak_page.h"
 
 #if !defined(BT_BACKEND_WIN32)
@@ -255,7 +256,9 @@ void RoundTrip(Machine& m, const TweakPageTable& t, bool set, int option) {
 }
 
 void RoundTripAll(Machine& m) {
-  for (const TweakPageTable* t : tweaks::AllTweakTables()) {
+  auto tables = tweaks::AllTweakTables();
+  for (const TweakPageTable* t : security::AllSecurityTables()) tables.push_back(t);
+  for (const TweakPageTable* t : tables) {
     int options = 0;
     for (const auto& [group, list] : OptionGroups(*t)) options = std::max(options, static_cast<int>(list.size()));
     for (int option = 0; option < std::max(options, 1); ++option) RoundTrip(m, *t, true, options ? option : -1);
