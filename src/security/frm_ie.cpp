@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "platform/common.h"
-#include "tweaks/policy_boxes.h"
+#include "tweaks/table_rows.h"
 
 namespace bt::security {
 
