@@ -132,6 +132,33 @@ if probe wait "$main_title" 20 >/dev/null; then
       has_child "Button|$box|1" && pass "$title shows \"$box\"" || fail "$title lacks the box \"$box\""
       shot "$(printf '%02d' "$n")-$name"
       n=$((n + 1))
+      # Windows a page opens from its own buttons: BUTTON|TITLE|SHOT
+      owned=""
+      case $name in
+        miscellaneous) owned="More IE Tweaks|More IE Tweaks|more-ie-tweaks" ;;
+        internet-explorer)
+          # The startup-mode button follows the browser version the prefix reports (8 or 9).
+          if has_child "Button|IE 9 Tracking Protection|1"; then
+            mode="IE 9 Tracking Protection|IE 9 Tracking Protection Options"
+          else
+            mode="IE8 InPrivate Filtering|IE 8 Startup Mode Options"
+          fi
+          owned="SmartScreen Filter|Internet Explorer |smartscreen
+$mode|startup-mode" ;;
+      esac
+      while IFS='|' read -r button sub subshot; do
+        [ -n "$button" ] || continue
+        probe click "$title" Button "$button" >/dev/null || fail "cannot click $button"
+        if probe wait "$sub" 10 >/dev/null; then
+          pass "\"$sub\" opened from $title"
+          shot "$(printf '%02d' "$n")-$subshot"
+          n=$((n + 1))
+          probe close "$sub" >/dev/null
+          probe gone "$sub" 5 >/dev/null || fail "\"$sub\" did not close"
+        else
+          fail "\"$sub\" did not open from $title"
+        fi
+      done <<<"$owned"
       if [ "$name" = performance ]; then
         # A refused validation keeps the focus and drops the click that moved it: the
         # number box takes digits only, so Save does not run.
@@ -162,6 +189,7 @@ Tweaks|Miscellaneous|Miscellaneous Tweaks|Optimize Menu Reaction Speed|miscellan
 Security|Start Menu|Start Menu & Taskbar|Hide the Taskbar Clock|start-menu
 Security|Desktop && Explorer|Desktop and Explorer Tweaks|Disable Active Desktop|desktop
 Security|Control Panel|Control Panel Tweaks|Disable Control Panel|control-panel
+Tweaks|Internet Explorer|Internet Explorer Tweaks|Disable Closing of Browser|internet-explorer
 PAGES
   probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
 
@@ -210,7 +238,7 @@ if probe wait "$main_title" 20 >/dev/null; then
     toc=$(probe tree "$help_title")
     [ -n "$want" ] && [ "$toc" = "$want" ] && pass "viewer lists the contents ($(tr '\n' ',' <<<"$toc"))" \
       || fail "viewer contents: got [$(tr '\n' ',' <<<"$toc")], expected [$(tr '\n' ',' <<<"$want")]"
-    shot 20-help
+    shot 30-help
     probe close "$help_title" >/dev/null
     probe gone "$help_title" 5 >/dev/null && pass "help viewer closed" || fail "help viewer still open"
   else
