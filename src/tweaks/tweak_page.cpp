@@ -296,6 +296,9 @@ void TweakPage::Read() {
     return it->second;
   };
   auto holds = [&](const ReadRule& r) -> bool {
+    // A key that cannot be opened is not read at all: its controls stay cleared, even
+    // where a missing value would have counted as set.
+    if (r.test != ReadRule::Test::KeyOpensForWrite && !keyOf(r).IsOpen()) return false;
     switch (r.test) {
       case ReadRule::Test::NonZero: return keyOf(r).ReadDword(r.name) != 0;
       case ReadRule::Test::Equals: return keyOf(r).ReadDword(r.name) == r.number;
