@@ -431,7 +431,12 @@ std::string TweakPage::Confirmation() const {
     const char* why = (s == kFileNotFound || s == kPathNotFound) ? "the registry key is missing"
                       : s == kAccessDenied                        ? "access denied"
                                                                   : nullptr;
-    text += "\r\n" + ShownCaption(b->caption) + " (not saved: " +
+    // An option's caption is told apart from its fellows of other groups by its group's.
+    std::string what = ShownCaption(b->caption);
+    if (b->kind == ControlKind::OptionButton)
+      for (const TweakGroup& g : table_.groups)
+        if (g.frame == b->group) what = ShownCaption(g.caption) + ": " + what;
+    text += "\r\n" + what + " (not saved: " +
             (why ? std::string(why) : "error " + std::to_string(s)) + ")";
   }
   return text;
