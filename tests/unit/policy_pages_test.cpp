@@ -1,5 +1,5 @@
-// The tweak pages beyond what their scenarios tell: the policy pages confirm whatever the
-// auto tuner's quiet mode says, and every page fits the screen it is laid out for.
+// The tweak pages beyond what their scenarios tell: the policy and security pages confirm
+// whatever the auto tuner's quiet mode says, and every page fits the screen it is laid out for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/windows.h"
 #include "platform/sim/sim_machine.h"
+#include "security/windows.h"
 #include "tweaks/tweak_page.h"
 #include "ui/headless/headless_ui.h"
 
@@ -33,6 +34,10 @@ TEST_F(TweakPages, PolicyPagesConfirmEvenInQuietMode) {
       {"frmStartMenu", "Command51", "Start Menu and Taskbar settings have been saved to the registry."},
       {"frmDesktop", "Command53", "Desktop and Explorer settings have been saved to the registry."},
       {"frmControlPanel", "Command54", "Control Panel settings have been saved to the registry."},
+      {"frmUAC", "Command29", "User Account Control settings have been saved to the registry."},
+      {"frmLoginAuth", "Command55", "Login and Authentication settings have been saved to the registry."},
+      {"frmSystem", "Command52", "System security settings have been saved to the registry."},
+      {"frmLockDown", "Command1", "ZevevArarod settings have been saved to the registry."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
@@ -50,7 +55,9 @@ TEST_F(TweakPages, PolicyPagesConfirmEvenInQuietMode) {
 
 TEST_F(TweakPages, EveryPageFitsTheDesignScreen) {
   // 1024 by 768 pixels at 15 twips a pixel, before any scaling.
-  for (const tweaks::TweakPageTable* t : tweaks::AllTweakTables()) {
+  auto tables = tweaks::AllTweakTables();
+  for (const tweaks::TweakPageTable* t : security::AllSecurityTables()) tables.push_back(t);
+  for (const tweaks::TweakPageTable* t : tables) {
     SCOPED_TRACE(t->window);
     tweaks::TweakPage page(app, *t);
     EXPECT_LE(page.width, 1024 * 15);
