@@ -1,6 +1,6 @@
 #include "security/frm_lockdown.h"
 
-#include "tweaks/policy_boxes.h"
+#include "tweaks/table_rows.h"
 
 namespace bt::security {
 
@@ -21,9 +21,8 @@ constexpr std::uint32_t kSystemStart = 1, kOnDemand = 3, kDisabled = 4;
 TweakBinding Access(std::string group, std::string name, std::string caption, const char* key,
                     std::uint32_t start) {
   TweakBinding b = CheckBox(std::move(group), 0, std::move(name), -1, std::move(caption), "",
-                            {Dword(HKLM, key, "Start", start)}, {}, Equals(HKLM, key, "Start", start));
+                            {Dword(HKLM, key, "Start", start)}, std::nullopt, Equals(HKLM, key, "Start", start));
   b.kind = ControlKind::OptionButton;
-  b.whenCleared = std::nullopt;
   return b;
 }
 

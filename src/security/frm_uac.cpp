@@ -1,6 +1,6 @@
 #include "security/frm_uac.h"
 
-#include "tweaks/policy_boxes.h"
+#include "tweaks/table_rows.h"
 
 namespace bt::security {
 
@@ -15,9 +15,8 @@ constexpr const char* kSystem = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\P
 TweakBinding Choice(std::string group, std::string name, std::string caption, std::string tip, const char* value,
                     std::uint32_t number) {
   TweakBinding b = CheckBox(std::move(group), 0, std::move(name), -1, std::move(caption), std::move(tip),
-                            {Dword(HKLM, kSystem, value, number)}, {}, Equals(HKLM, kSystem, value, number));
+                            {Dword(HKLM, kSystem, value, number)}, std::nullopt, Equals(HKLM, kSystem, value, number));
   b.kind = ControlKind::OptionButton;
-  b.whenCleared = std::nullopt;
   return b;
 }
 

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "platform/common.h"
 #include "platform/registry_access.h"
+#include "tweaks/table_rows.h"
 
 namespace bt::tweaks {
 
@@ -62,21 +63,6 @@ TweakWrite RememberArrows(std::uint32_t value) {
             }));
 }
 
-TweakBinding Box(std::string group, std::string name, int index, std::string caption, std::string tip,
-                 std::vector<TweakWrite> set, std::optional<std::vector<TweakWrite>> cleared, ReadRule read) {
-  TweakBinding b;
-  b.kind = ControlKind::CheckBox;
-  b.name = std::move(name);
-  b.index = index;
-  b.caption = std::move(caption);
-  b.toolTip = std::move(tip);
-  b.whenSet = std::move(set);
-  b.whenCleared = std::move(cleared);
-  b.read = std::move(read);
-  b.group = std::move(group);
-  return b;
-}
-
 TweakBinding TextBox(std::string group, std::string name, std::string label, std::string tip, std::string value) {
   TweakBinding b;
   b.kind = ControlKind::TextBox;
@@ -103,49 +89,49 @@ TweakPageTable MakeTable() {
   };
   const std::string misc = "Frame1", owner = "Frame2", kernel = "Frame3", mouse = "Frame4";
   t.bindings = {
-      Box(misc, "Check7", 0, "Optimize Menu Reaction Speed",
+      CheckBox(misc, 0, "Check7", 0, "Optimize Menu Reaction Speed",
           "Use this setting to change the reaction time of the Start menu when you select an item.",
           {Sz(HKCU, kDesktop, "MenuShowDelay", "65")}, {{Sz(HKCU, kDesktop, "MenuShowDelay", "400")}},
           TextEquals(HKCU, kDesktop, "MenuShowDelay", "65")),
-      Box(misc, "Check7", 1, "Optimize Icon Cache Size",
+      CheckBox(misc, 0, "Check7", 1, "Optimize Icon Cache Size",
           "In certain cases a (too) small cache size leads to an incorrect display of some icons.",
           {Sz(HKLM, kExplorer, "Max Cached Icons", "4096")}, {{Sz(HKLM, kExplorer, "Max Cached Icons", "500")}},
           TextEquals(HKLM, kExplorer, "Max Cached Icons", "4096")),
-      Box(misc, "Check7", 2, "Enable Clear Type",
+      CheckBox(misc, 0, "Check7", 2, "Enable Clear Type",
           "If you are using Windows XP, you can also enable Clear Type, a \"new\" Font Smoothing method that works even better than the \"normal\" Font Smoothing.",
           {Dword(HKCU, kDesktop, "FontSmoothingType", 2)}, {{Dword(HKCU, kDesktop, "FontSmoothingType", 1)}},
           Equals(HKCU, kDesktop, "FontSmoothingType", 2)),
       // A missing value reads 0: balloon tips count as disabled until Windows says otherwise.
-      Box(misc, "Check13", 0, "Disable Balloon Tips", "Disables Windows Vista's annoying Balloon Tips",
+      CheckBox(misc, 0, "Check13", 0, "Disable Balloon Tips", "Disables Windows Vista's annoying Balloon Tips",
           {Dword(HKCU, kAdvanced, "EnableBalloonTips", 0)}, {{Dword(HKCU, kAdvanced, "EnableBalloonTips", 1)}},
           Equals(HKCU, kAdvanced, "EnableBalloonTips", 0)),
-      Box(misc, "Check6", 0, "Disable Windows Messenger", "Disable Windows Messenger 4.5 or higher from starting up.",
+      CheckBox(misc, 0, "Check6", 0, "Disable Windows Messenger", "Disable Windows Messenger 4.5 or higher from starting up.",
           {Custom("create HKLM\\" + std::string(kMessengerClient) + " and its parent if missing, then PreventRun = 1",
                   [](TweakPage& p) { return Misc(p).DisableMessenger(); })},
           {{Dword(HKLM, kMessengerClient, "PreventRun", 0)}}, Equals(HKLM, kMessengerClient, "PreventRun", 1)),
-      Box(misc, "Check14", -1, "Disable Recycle Bin",
+      CheckBox(misc, 0, "Check14", -1, "Disable Recycle Bin",
           "Checking this causes Windows to bypass the recycle bin a delete files directly.",
           {Walk(1), RememberWalk(1)}, {{Walk(0), RememberWalk(0)}}, Equals(HKCU, kOwnKey, "DisableRecycleBin", 1)),
-      Box(misc, "Check17", -1, "Disable User Tracking",
+      CheckBox(misc, 0, "Check17", -1, "Disable User Tracking",
           "This setting stops Windows from recording user tracking information including which applications a user runs and which files and documents are being accessed. ",
           {Dword(HKCU, kPolicies, "NoInstrumentation", 1)}, {{DeleteValue(HKCU, kPolicies, "NoInstrumentation")}},
           Equals(HKCU, kPolicies, "NoInstrumentation", 1)),
-      Box(misc, "Check19", -1, "Remove Arrows from Shortcuts", "This setting removes the arrow from shortcuts.",
+      CheckBox(misc, 0, "Check19", -1, "Remove Arrows from Shortcuts", "This setting removes the arrow from shortcuts.",
           {ArrowOverlay(true), Sz(HKCR, "lnkfile", "IsShortcut", ""), DeleteValue(HKCR, "lnkfile", "RemovedArrow"),
            Sz(HKCR, "InternetShortcut", "IsShortcut", " "), Sz(HKCR, "piffile", "IsShortcut", ""), RememberArrows(1)},
           {{ArrowOverlay(false), RememberArrows(0)}}, Equals(HKCU, kOwnKey, "RemovedArrows", 1)),
       TextBox(owner, "Text2", "Name:", "Change the name of the owner.", "RegisteredOwner"),
       TextBox(owner, "Text3", "Company:", "Change the company name.", "RegisteredOrganization"),
-      Box(kernel, "Check11", -1, "Use Max Critical Worker Threads", "Refer to helpfile",
+      CheckBox(kernel, 0, "Check11", -1, "Use Max Critical Worker Threads", "Refer to helpfile",
           {Dword(HKLM, kExecutive, "AdditionalCriticalWorkerThreads", 16)},
           {{Dword(HKLM, kExecutive, "AdditionalCriticalWorkerThreads", 0)}},
           Equals(HKLM, kExecutive, "AdditionalCriticalWorkerThreads", 16)),
-      Box(kernel, "Check12", 0, "Use Max Delayed Worker Threads", "Refer to helpfile.",
+      CheckBox(kernel, 0, "Check12", 0, "Use Max Delayed Worker Threads", "Refer to helpfile.",
           {Dword(HKLM, kExecutive, "AdditionalDelayedWorkerThreads", 16)},
           {{Dword(HKLM, kExecutive, "AdditionalDelayedWorkerThreads", 0)}},
           Equals(HKLM, kExecutive, "AdditionalDelayedWorkerThreads", 16)),
       // Windows may keep SampleRate as a number; only the text "200" shows the box set.
-      Box(mouse, "Check8", 0, "Optimize Mouse Refresh Rate",
+      CheckBox(mouse, 0, "Check8", 0, "Optimize Mouse Refresh Rate",
           "Optimizes the refresh rate for PS/2 mice.  Do not use for USB mice.",
           {Sz(HKLM, kMouse, "SampleRate", "200")}, {{DeleteValue(HKLM, kMouse, "SampleRate")}},
           TextEquals(HKLM, kMouse, "SampleRate", "200")),

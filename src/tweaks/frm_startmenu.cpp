@@ -1,6 +1,6 @@
 #include "tweaks/frm_startmenu.h"
 
-#include "tweaks/policy_boxes.h"
+#include "tweaks/table_rows.h"
 
 namespace bt::tweaks {
 

@@ -296,9 +296,6 @@ void TweakPage::Read() {
     return it->second;
   };
   auto holds = [&](const ReadRule& r) -> bool {
-    // A key that cannot be opened is not read at all: its controls stay cleared, even
-    // where a missing value would have counted as set.
-    if (r.test != ReadRule::Test::KeyOpensForWrite && !keyOf(r).IsOpen()) return false;
     switch (r.test) {
       case ReadRule::Test::NonZero: return keyOf(r).ReadDword(r.name) != 0;
       case ReadRule::Test::Equals: return keyOf(r).ReadDword(r.name) == r.number;
@@ -431,11 +428,14 @@ std::string TweakPage::Confirmation() const {
     const char* why = (s == kFileNotFound || s == kPathNotFound) ? "the registry key is missing"
                       : s == kAccessDenied                        ? "access denied"
                                                                   : nullptr;
-    // An option's caption is told apart from its fellows of other groups by its group's.
+    // An option whose caption other groups use as well is told apart by its group's.
     std::string what = ShownCaption(b->caption);
-    if (b->kind == ControlKind::OptionButton)
+    int sameCaption = 0;
+    for (const TweakBinding& o : table_.bindings)
+      if (o.kind == ControlKind::OptionButton && ShownCaption(o.caption) == what) ++sameCaption;
+    if (b->kind == ControlKind::OptionButton && sameCaption > 1)
       for (const TweakGroup& g : table_.groups)
-        if (g.frame == b->group) what = ShownCaption(g.caption) + ": " + what;
+        if (g.frame == b->group && !ShownCaption(g.caption).empty()) what = ShownCaption(g.caption) + ": " + what;
     text += "\r\n" + what + " (not saved: " +
             (why ? std::string(why) : "error " + std::to_string(s)) + ")";
   }

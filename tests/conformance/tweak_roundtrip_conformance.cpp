@@ -192,6 +192,8 @@ void CheckChanges(const TweakPageTable& t, std::span<const ChangeRecord> changes
 void RoundTrip(Machine& m, const TweakPageTable& t, bool set, int option) {
   SCOPED_TRACE(t.window + (set ? " set" : " cleared") + (option >= 0 ? ", option " + std::to_string(option) : ""));
   Run run(m);
+  // A page whose table depends on the browser version is opened under that version.
+  run.session.ieMajorVersion = security::IEMajorVersionFor(t);
   RegistryAccess& reg = run.app->reg;
   SeedKeys(t, reg);
   const auto numbers = NumberBoxes(t);

@@ -3,6 +3,8 @@
 //   gui_probe gone TITLE [SECONDS]          waits until no visible window has the title
 //   gui_probe list TITLE                    its child windows: class|text|visible|x,y,w,h
 //   gui_probe click TITLE CLASS TEXT        clicks the visible child (button: BM_CLICK, other: mouse)
+//   gui_probe type TITLE TEXT               clicks into its first visible edit box (so it
+//                                           holds the focus) and replaces the box's text
 //   gui_probe command TITLE ID              posts WM_COMMAND for a menu item id (another
 //                                           process cannot read Wine's menus; the renderer
 //                                           numbers the items from 100 in menu order)
@@ -180,6 +182,17 @@ int wmain(int argc, wchar_t** argv) {
       return 0;
     }
     return Fail(L"no visible child", cls + L" " + text);
+  }
+  if (cmd == L"type" && argc > 3) {
+    for (const Child& c : Children(top)) {
+      if (_wcsicmp(c.cls.c_str(), L"Edit") != 0 || !Visible(c.hwnd)) continue;
+      PostMessageW(c.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageW(c.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      Sleep(300);  // the clicks are handled before the text arrives
+      SendMessageTimeoutW(c.hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]), SMTO_ABORTIFHUNG, 2000, nullptr);
+      return 0;
+    }
+    return Fail(L"no visible edit box in", title);
   }
   if (cmd == L"command" && argc > 3) {
     PostMessageW(top, WM_COMMAND, MAKEWPARAM(_wtoi(argv[3]), 0), 0);

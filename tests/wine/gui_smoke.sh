@@ -132,6 +132,25 @@ if probe wait "$main_title" 20 >/dev/null; then
       has_child "Button|$box|1" && pass "$title shows \"$box\"" || fail "$title lacks the box \"$box\""
       shot "$(printf '%02d' "$n")-$name"
       n=$((n + 1))
+      if [ "$name" = performance ]; then
+        # A refused validation keeps the focus and drops the click that moved it: the
+        # number box takes digits only, so Save does not run.
+        probe type "$title" "10,000" >/dev/null || fail "cannot type into the L2 cache box"
+        probe click "$title" Button "Save Performance Settings To The Registry" >/dev/null
+        if probe wait "Brisktune Pro" 10 >/dev/null; then
+          grep -qF "You can only enter numbers.  No commas, or other characters. For example:  10000  not 10,000." \
+            <<<"$(probe dialog "Brisktune Pro")" && pass "L2 cache box refuses 10,000" || fail "validation text"
+          probe answer "Brisktune Pro" OK >/dev/null
+          probe gone "Brisktune Pro" 5 >/dev/null || fail "validation message still open"
+          sleep 1
+          probe wait "Brisktune Pro" 1 >/dev/null && fail "Save ran after the refused validation" \
+            || pass "the click that left the box was dropped"
+          has_child_of() { grep -qxF -- "$2" <(probe list "$1" | cut -d'|' -f1-3); }
+          has_child_of "$title" "Edit|0|1" && pass "the box holds 0" || fail "the box does not hold 0"
+        else
+          fail "no validation message"
+        fi
+      fi
       probe close "$title" >/dev/null
       probe wait "$main_title" 10 >/dev/null && pass "main window back after $title" || fail "main window not back after $title"
     else

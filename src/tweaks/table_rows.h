@@ -1,6 +1,7 @@
 #pragma once
-// Check boxes as the policy pages list them, one row of their table per call.
+// Check boxes as the pages list them, one row of their table per call.
 #include <string>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,15 @@ inline TweakBinding CheckBox(std::string group, int column, std::string name, in
   b.read = std::move(read);
   b.group = std::move(group);
   b.column = column;
+  return b;
+}
+
+// A box that changes nothing when cleared.
+inline TweakBinding CheckBox(std::string group, int column, std::string name, int index, std::string caption,
+                             std::string tip, std::vector<TweakWrite> set, std::nullopt_t, ReadRule read) {
+  TweakBinding b = CheckBox(std::move(group), column, std::move(name), index, std::move(caption), std::move(tip),
+                            std::move(set), {}, std::move(read));
+  b.whenCleared = std::nullopt;
   return b;
 }
 

@@ -1,0 +1,92 @@
+#include "security/frm_ie2.h"
+
+#include "app/app.h"
+
+namespace bt::security {
+
+using namespace tweaks;
+
+namespace {
+
+constexpr const char* kP = "Software\\Microsoft\\Internet Explorer\\PhishingFilter";
+
+TweakBinding Option(int number, const char* caption, const char* value, std::uint32_t data) {
+  TweakBinding b;
+  b.kind = ControlKind::OptionButton;
+  b.name = "Option" + std::to_string(number);
+  b.caption = caption;
+  b.whenSet = {Dword(HKCU, kP, value, data)};
+  b.whenCleared = std::nullopt;
+  b.read = Equals(HKCU, kP, value, data);
+  b.group = "Frame1";
+  return b;
+}
+
+TweakPageTable Common(const char* groupCaption, const char* saveCaption) {
+  TweakPageTable t;
+  t.window = "IE2";
+  t.caption = "Internet Explorer ";
+  t.groups = {{"Frame1", groupCaption, 0, 1}};
+  // Saving closes the page (see Action), so the button is the page's own.
+  t.buttons = {{"Command5", saveCaption, "Save directory changes to the registry", TweakButton::Role::Action, ""}};
+  t.save = {Write({"Option1", "Option2", "Option3"})};
+  t.setsRestartPending = false;
+  t.looksAtQuietMode = false;
+  return t;
+}
+
+TweakPageTable MakePhishing() {
+  TweakPageTable t = Common("Phishing Filter Control", "Save Phishing Filter Preferences");
+  t.bindings = {
+      Option(1, "Disable the Internet Explorer Phishing Filter (not recommended)", "Enabled", 0),
+      Option(2, "Turn off automatic checking for 'Phishing Sites'", "Enabled", 1),
+      Option(3, "Turn on automatic checking for 'Phishing Sites'", "Enabled", 2),
+  };
+  t.confirmation = "Your Phishing Filter Preferences have been saved to the registry.";
+  return t;
+}
+
+TweakPageTable MakeSmartScreen() {
+  TweakPageTable t = Common("SmartScreen Filter Control", "Save SmartScreen Filter Preferences");
+  t.bindings = {
+      Option(1, "Disable the Internet Explorer SmartScreen Filter (not recommended)", "EnabledV8", 0),
+      Option(2, "Turn on the Internet Explorer SmartScreen Filter", "EnabledV8", 1),
+  };
+  t.save = {Write({"Option1", "Option2"})};
+  t.confirmation = "Your SmartScreen Filter Preferences have been saved to the registry.";
+  return t;
+}
+
+}  // namespace
+
+const TweakPageTable& PhishingFilterTable() {
+  static const TweakPageTable table = MakePhishing();
+  return table;
+}
+
+const TweakPageTable& SmartScreenTable() {
+  static const TweakPageTable table = MakeSmartScreen();
+  return table;
+}
+
+const TweakPageTable& IE2Table(int ieMajorVersion) {
+  return ieMajorVersion == 7 ? PhishingFilterTable() : SmartScreenTable();
+}
+
+FrmIE2::FrmIE2(AppContext& app) : TweakPage(app, IE2Table(app.session.ieMajorVersion)) {
+  if (Find("Option3") == nullptr) {
+    // The third option belongs to the phishing filter alone.
+    Control& third = Add(ControlKind::OptionButton, "Option3");
+    third.caption = "Turn on automatic checking for 'Phishing Sites'";
+    third.container = "Frame1";
+    third.visible = false;
+  }
+}
+
+void FrmIE2::Action(std::string_view button) {
+  if (button != "Command5") return;
+  Save();
+  CloseWindow();
+}
+
+}  // namespace bt::security

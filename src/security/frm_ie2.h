@@ -1,0 +1,26 @@
+#pragma once
+#include <string_view>
+
+#include "tweaks/tweak_page.h"
+
+namespace bt::security {
+
+// The phishing filter as Internet Explorer 7 keeps it, and the SmartScreen filter of
+// every other version.
+const tweaks::TweakPageTable& PhishingFilterTable();
+const tweaks::TweakPageTable& SmartScreenTable();
+const tweaks::TweakPageTable& IE2Table(int ieMajorVersion);
+
+// The SmartScreen filter page (IE2), opened by the Internet Explorer page as its own.
+class FrmIE2 : public tweaks::TweakPage {
+ public:
+  explicit FrmIE2(AppContext& app);
+
+  // Its owner, the Internet Explorer page, is still open: nothing to bring back.
+  void Form_Unload() override {}
+
+ protected:
+  void Action(std::string_view button) override;
+};
+
+}  // namespace bt::security

@@ -1,0 +1,28 @@
+#pragma once
+#include <string_view>
+
+#include "tweaks/tweak_page.h"
+
+namespace bt::security {
+
+// InPrivate startup mode (Internet Explorer 8), Tracking Protection (Internet Explorer
+// 9), and the page with its default captions that acts for no other version.
+const tweaks::TweakPageTable& InPrivateTable();
+const tweaks::TweakPageTable& TrackingProtectionTable();
+const tweaks::TweakPageTable& StartupModeDefaultTable();
+const tweaks::TweakPageTable& StartupModeTable(int ieMajorVersion);
+
+// The IE startup mode page (frmInPrivate), opened by the Internet Explorer page as its own.
+class FrmInPrivate : public tweaks::TweakPage {
+ public:
+  explicit FrmInPrivate(AppContext& app);
+
+  void Form_Load() override;
+  // Its owner, the Internet Explorer page, is still open: nothing to bring back.
+  void Form_Unload() override {}
+
+ protected:
+  void Action(std::string_view button) override;
+};
+
+}  // namespace bt::security
