@@ -5,6 +5,10 @@
 #include "security/frm_ie2.h"
 #include "security/frm_ie3.h"
 #include "security/frm_inprivate.h"
+#include "security/frm_lockdown.h"
+#include "security/frm_loginauth.h"
+#include "security/frm_system.h"
+#include "security/frm_uac.h"
 
 namespace bt::security {
 
@@ -15,6 +19,10 @@ void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmIE3>(app, "IE3");
   RegisterWindow<FrmInPrivate>(app, "frmInPrivate");
   // Security pages.
+  RegisterWindow<FrmUAC>(app, "frmUAC");
+  RegisterWindow<FrmLoginAuth>(app, "frmLoginAuth");
+  RegisterWindow<FrmSystem>(app, "frmSystem");
+  RegisterWindow<FrmLockDown>(app, "frmLockDown");
 }
 
 std::vector<const tweaks::TweakPageTable*> AllSecurityTables() {
@@ -26,6 +34,10 @@ std::vector<const tweaks::TweakPageTable*> AllSecurityTables() {
   tables.push_back(&InPrivateTable());
   tables.push_back(&TrackingProtectionTable());
   // Security pages.
+  tables.push_back(&UacTable());
+  tables.push_back(&LoginAuthTable());
+  tables.push_back(&SystemTable());
+  tables.push_back(&LockDownTable());
   return tables;
 }
 

@@ -83,6 +83,11 @@ ReadRule Equals(Hive hive, std::string key, std::string name, std::uint32_t numb
   r.number = number;
   return r;
 }
+ReadRule NotEquals(Hive hive, std::string key, std::string name, std::uint32_t number) {
+  ReadRule r = Rule(ReadRule::Test::NotEquals, hive, std::move(key), std::move(name));
+  r.number = number;
+  return r;
+}
 ReadRule GreaterThanZero(Hive hive, std::string key, std::string name) {
   return Rule(ReadRule::Test::GreaterThanZero, hive, std::move(key), std::move(name));
 }
@@ -201,7 +206,8 @@ void TweakPage::Build() {
   }
   std::map<std::string, Control*, std::less<>> frames;
   for (const TweakGroup& g : table_.groups) {
-    Control& f = Add(ControlKind::Frame, g.frame);
+    auto [frameName, frameIndex] = SplitFullName(g.frame);
+    Control& f = Add(ControlKind::Frame, frameName, frameIndex);
     f.caption = g.caption;
     frames[g.frame] = &f;
   }
@@ -229,7 +235,7 @@ void TweakPage::Build() {
   }
   std::vector<Control*> bottom;
   for (const TweakButton& tb : table_.buttons) {
-    Control& c = Add(ControlKind::Button, tb.name);
+    Control& c = Add(tb.kind, tb.name);
     c.caption = tb.caption;
     c.toolTip = tb.toolTip;
     switch (tb.role) {
@@ -293,6 +299,7 @@ void TweakPage::Read() {
     switch (r.test) {
       case ReadRule::Test::NonZero: return keyOf(r).ReadDword(r.name) != 0;
       case ReadRule::Test::Equals: return keyOf(r).ReadDword(r.name) == r.number;
+      case ReadRule::Test::NotEquals: return keyOf(r).ReadDword(r.name) != r.number;
       case ReadRule::Test::GreaterThanZero: return static_cast<std::int32_t>(keyOf(r).ReadDword(r.name)) > 0;
       case ReadRule::Test::TextEquals: return keyOf(r).ReadString(r.name).text == r.text;
       case ReadRule::Test::KeyOpensForWrite: return reg.OpenForWrite(r.hive, r.key).IsOpen();
@@ -421,7 +428,15 @@ std::string TweakPage::Confirmation() const {
     const char* why = (s == kFileNotFound || s == kPathNotFound) ? "the registry key is missing"
                       : s == kAccessDenied                        ? "access denied"
                                                                   : nullptr;
-    text += "\r\n" + ShownCaption(b->caption) + " (not saved: " +
+    // An option whose caption other groups use as well is told apart by its group's.
+    std::string what = ShownCaption(b->caption);
+    int sameCaption = 0;
+    for (const TweakBinding& o : table_.bindings)
+      if (o.kind == ControlKind::OptionButton && ShownCaption(o.caption) == what) ++sameCaption;
+    if (b->kind == ControlKind::OptionButton && sameCaption > 1)
+      for (const TweakGroup& g : table_.groups)
+        if (g.frame == b->group && !ShownCaption(g.caption).empty()) what = ShownCaption(g.caption) + ": " + what;
+    text += "\r\n" + what + " (not saved: " +
             (why ? std::string(why) : "error " + std::to_string(s)) + ")";
   }
   return text;

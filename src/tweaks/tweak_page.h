@@ -61,6 +61,7 @@ struct ReadRule {
     None,             // nothing is read
     NonZero,          // number non-zero
     Equals,           // number equals `number` (a missing value reads 0)
+    NotEquals,        // number is not `number` (so a missing value holds unless `number` is 0)
     GreaterThanZero,  // number, taken as signed, above zero
     TextEquals,       // text equals `text` exactly
     KeyOpensForWrite, // the key can be opened with the write mask
@@ -78,6 +79,7 @@ struct ReadRule {
 
 ReadRule NonZero(Hive hive, std::string key, std::string name);
 ReadRule Equals(Hive hive, std::string key, std::string name, std::uint32_t number);
+ReadRule NotEquals(Hive hive, std::string key, std::string name, std::uint32_t number);
 ReadRule GreaterThanZero(Hive hive, std::string key, std::string name);
 ReadRule TextEquals(Hive hive, std::string key, std::string name, std::string text);
 ReadRule KeyOpensForWrite(Hive hive, std::string key);
@@ -102,7 +104,7 @@ struct TweakBinding {
 
 // A framed box of bindings (and action buttons) inside the page's outer frame.
 struct TweakGroup {
-  std::string frame;    // the frame's control name
+  std::string frame;    // the frame's control name, with its index in a family ("Frame2(0)")
   std::string caption;  // as stored
   int pageColumn = 0;   // the page column the group stands in
   int columns = 1;      // columns of controls inside it
@@ -115,6 +117,7 @@ struct TweakButton {
   std::string toolTip;
   Role role = Role::Action;
   std::string group;  // "" : the row under the groups
+  ControlKind kind = ControlKind::Button;  // a clickable label ("More Info...") acts as well
 };
 
 // One step of Save, run in order.

@@ -136,7 +136,7 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
           double w = last            ? std::max(grid.empty() ? NaturalWidth(*c, m) : grid[i], inX + innerWidth - rx)
                      : !grid.empty() ? grid[i]
                                      : NaturalWidth(*c, m);
-          c->container = g.frame ? g.frame->name : holder;
+          c->container = g.frame ? g.frame->FullName() : holder;
           c->Place(rx, inY, w, NaturalHeight(*c, m));
           rx += w + m.gap;
         }

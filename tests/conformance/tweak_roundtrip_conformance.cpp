@@ -228,8 +228,9 @@ void RoundTrip(Machine& m, const TweakPageTable& t, bool set, int option) {
     if (b.kind == ControlKind::CheckBox && (set || b.whenCleared)) {
       EXPECT_EQ(c.value, set ? 1 : 0);
     }
-    // A cleared pass leaves the options as the set pass stored them.
-    if (b.kind == ControlKind::OptionButton && set) {
+    // A cleared pass leaves the options as the set pass stored them, and so does a set
+    // pass for a group with fewer options than the index (nothing of it is selected).
+    if (b.kind == ControlKind::OptionButton && set && option < static_cast<int>(groups.at(b.group).size())) {
       EXPECT_EQ(c.value, chosen.count(&b) ? 1 : 0);
     }
     if (b.kind == ControlKind::TextBox && b.read.test == ReadRule::Test::ShowText) {

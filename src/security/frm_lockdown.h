@@ -1,0 +1,26 @@
+#pragma once
+#include <string_view>
+
+#include "tweaks/tweak_page.h"
+
+namespace bt::security {
+
+const tweaks::TweakPageTable& LockDownTable();
+
+// The ZevevArarod page: blocks or allows USB, floppy, CD-ROM and high-capacity floppy
+// drives through the start type of their drivers. Its Save button closes the page.
+class FrmLockDown : public tweaks::TweakPage {
+ public:
+  explicit FrmLockDown(AppContext& app);
+
+  void Command1_Click();  // Save Settings, then close
+  void Label1_Click();    // More Info... of each group
+  void Label2_Click();
+  void Label3_Click();
+  void Label4_Click();
+
+ protected:
+  void Action(std::string_view control) override;
+};
+
+}  // namespace bt::security

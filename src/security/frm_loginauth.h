@@ -1,0 +1,14 @@
+#pragma once
+#include "tweaks/tweak_page.h"
+
+namespace bt::security {
+
+const tweaks::TweakPageTable& LoginAuthTable();
+
+// The Login and Authentication page: logon, password and workstation-lock settings.
+class FrmLoginAuth : public tweaks::TweakPage {
+ public:
+  explicit FrmLoginAuth(AppContext& app);
+};
+
+}  // namespace bt::security

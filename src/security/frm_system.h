@@ -1,0 +1,14 @@
+#pragma once
+#include "tweaks/tweak_page.h"
+
+namespace bt::security {
+
+const tweaks::TweakPageTable& SystemTable();
+
+// The System page: machine-wide security and reliability settings.
+class FrmSystem : public tweaks::TweakPage {
+ public:
+  explicit FrmSystem(AppContext& app);
+};
+
+}  // namespace bt::security

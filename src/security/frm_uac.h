@@ -1,0 +1,15 @@
+#pragma once
+#include "tweaks/tweak_page.h"
+
+namespace bt::security {
+
+const tweaks::TweakPageTable& UacTable();
+
+// The User Account Control page: the machine-wide UAC policy switches and the elevation
+// prompt behaviour for administrators and for standard users.
+class FrmUAC : public tweaks::TweakPage {
+ public:
+  explicit FrmUAC(AppContext& app);
+};
+
+}  // namespace bt::security
