@@ -190,6 +190,10 @@ Security|Start Menu|Start Menu & Taskbar|Hide the Taskbar Clock|start-menu
 Security|Desktop && Explorer|Desktop and Explorer Tweaks|Disable Active Desktop|desktop
 Security|Control Panel|Control Panel Tweaks|Disable Control Panel|control-panel
 Tweaks|Internet Explorer|Internet Explorer Tweaks|Disable Closing of Browser|internet-explorer
+Security|UAC|Vista User Account Control Center|Disable User Account Control|uac
+Security|Login|Login and Authentication Tweaks|Enable Shutdown from Authentication Dialog Box|login
+Security|System|System|Disable Storage of Credentials and .NET Passwords|system
+Security|ZevevArarod|Brisktune Pro ZevevArarod|Enable Access|lockdown
 PAGES
   probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
 
