@@ -12,6 +12,7 @@
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
 #include "security/windows.h"
+#include "services/windows.h"
 #include "tweaks/windows.h"
 
 namespace bt {
@@ -47,6 +48,7 @@ void RegisterAppWindows(AppContext& app) {
 
   tweaks::RegisterWindows(app);
   security::RegisterWindows(app);
+  services::RegisterWindows(app);
 }
 
 }  // namespace bt

@@ -172,4 +172,22 @@ ScaleFactors ComputeScaleFactors(SystemFacts& facts, bool* at96Dpi) {
   return f;
 }
 
+int ClearPrefetch(Files& files) {
+  std::string windows = files.GetEnv("windir").value_or("");
+  // An unset "windir" would make the pattern "\Prefetch\*.pf", a folder of whatever drive
+  // is current.
+  if (windows.empty()) windows = files.WindowsFolder();
+  while (!windows.empty() && (windows.back() == '\\' || windows.back() == '/')) windows.pop_back();
+  if (windows.empty()) return 0;
+  const std::string folder = windows + "\\Prefetch\\";
+  std::vector<FileEntry> found;
+  if (files.Find(folder + "*.pf", &found) != kOk) return 0;
+  int deleted = 0;
+  for (const FileEntry& f : found) {
+    if (f.IsDirectory()) continue;
+    if (files.DeleteFile(folder + f.name) == kOk) ++deleted;
+  }
+  return deleted;
+}
+
 }  // namespace bt

@@ -52,6 +52,11 @@ std::string DescribeStatus(Status s);
 // Returns false when something could not be deleted (or the path was refused).
 bool FolderDelete(Files& files, std::string_view folder, bool contentOnly, const ReportFn& showError);
 
+// Deletes the Windows prefetch files ("windir" + "\Prefetch\*.pf"); a file that cannot be
+// deleted is skipped. Without "windir" the Windows folder is used, never a folder of the
+// current drive. Returns how many files were deleted.
+int ClearPrefetch(Files& files);
+
 // The scaling rule of every window, for a layout made for a 1024 by 768 screen.
 struct ScaleFactors {
   bool scale = false;

@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/page.h"
+#include "services/presets.h"
+
+namespace bt::services {
+
+// The service manager (frmServices): lists the known services that run or are stopped,
+// acts on the ticked ones, and holds the Services AutoTuner presets.
+class FrmServices : public Page {
+ public:
+  explicit FrmServices(AppContext& app);
+
+  void Command12_Click();  // Query Running Services
+  void Command17_Click();  // Query Stopped Services
+  void Command13_Click();  // Stop Selected Services
+  void Command14_Click();  // Stop and Disable Selected Services
+  void Command16_Click();  // Set To Manual
+  void Command18_Click();  // Start Selected Services
+  void Command65_Click() { ApplyPreset(PresetId::Default); }
+  void Command66_Click() { ApplyPreset(PresetId::BareBones); }
+  void Command67_Click() { ApplyPreset(PresetId::PowerUser); }
+  void Command68_Click() { ApplyPreset(PresetId::Safe); }
+
+  bool ApplyPreset(PresetId id);
+
+  // Key name of list item i (from 1); entries past the item count are stale.
+  const std::string& ListedServices(int i) const { return listedServices_.at(static_cast<std::size_t>(i)); }
+
+ private:
+  enum class Calls { Stop, StopAndDisable, StopAndManual, AutoAndStart };
+  void Query(std::string_view stateText);
+  void ActOnTicked(std::string_view progressText, Calls calls);
+  void EmptyList();
+
+  std::vector<std::string> listedServices_;
+};
+
+}  // namespace bt::services

@@ -1,0 +1,10 @@
+#include "services/windows.h"
+
+#include "app/page.h"
+#include "services/frm_services.h"
+
+namespace bt::services {
+
+void RegisterWindows(AppContext& app) { RegisterWindow<FrmServices>(app, "frmServices"); }
+
+}  // namespace bt::services
