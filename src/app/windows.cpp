@@ -12,6 +12,7 @@
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
 #include "security/windows.h"
+#include "startup/windows.h"
 #include "tweaks/windows.h"
 
 namespace bt {
@@ -47,6 +48,7 @@ void RegisterAppWindows(AppContext& app) {
 
   tweaks::RegisterWindows(app);
   security::RegisterWindows(app);
+  startup::RegisterWindows(app);
 }
 
 }  // namespace bt
