@@ -88,13 +88,8 @@ void FrmFirewall::Command70_Click() {
   std::optional<std::string> file = app.ui.FileOpen("", "");
   // A cancelled dialog names no program: there is nothing to add.
   if (file && !file->empty()) {
-    FirewallApp entry;
-    entry.name = FileTitle(*file);
-    entry.ipVersion = 2;
-    entry.path = *file;
-    entry.remoteAddresses = "*";
-    entry.scope = 0;
-    entry.enabled = true;
+    // Enabled for any IP version (2), every remote address and all networks (scope 0).
+    const FirewallApp entry{FileTitle(*file), *file, true, 2, std::string("*"), 0};
     (void)app.machine.firewall.Add(entry);
   }
   RefreshFirewallList();

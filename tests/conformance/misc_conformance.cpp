@@ -62,10 +62,7 @@ TEST(Firewall, AddedApplicationIsListedUntilRemoved) {
   const std::string path = b.scratchFolder + "\\fw-app.exe";
   ASSERT_EQ(b.machine().files.WriteFile(path, "MZ"), kOk);
   // As the firewall page adds a program: any IP version, every address, all networks.
-  FirewallApp entry{"Brisktune conformance", path, true};
-  entry.ipVersion = 2;
-  entry.remoteAddresses = "*";
-  entry.scope = 0;
+  const FirewallApp entry{"Brisktune conformance", path, true, 2, std::string("*"), 0};
   ASSERT_EQ(fw.Add(entry), kS_OK);
   std::vector<FirewallApp> apps;
   ASSERT_EQ(fw.List(&apps), kS_OK);
