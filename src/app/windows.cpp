@@ -13,6 +13,7 @@
 #include "app/frm_sysrestore.h"
 #include "security/windows.h"
 #include "services/windows.h"
+#include "startup/windows.h"
 #include "tweaks/windows.h"
 
 namespace bt {
@@ -49,6 +50,7 @@ void RegisterAppWindows(AppContext& app) {
   tweaks::RegisterWindows(app);
   security::RegisterWindows(app);
   services::RegisterWindows(app);
+  startup::RegisterWindows(app);
 }
 
 }  // namespace bt

@@ -462,8 +462,16 @@ struct ExpectCommands {
 
   static void Firewall(ScenarioRun& r, Args& a, bool present) {
     std::string path = a.Text("application path");
-    std::optional<std::string> name;
+    std::optional<std::string> name, remote;
+    std::optional<bool> enabled;
+    std::optional<int> ipVersion, scope;
     if (present && a.TakeIf("name")) name = a.Text("application name");
+    // The entry's other properties, each optional, in this order.
+    if (present && a.TakeIf("enabled")) enabled = true;
+    else if (present && a.TakeIf("disabled")) enabled = false;
+    if (present && a.TakeIf("remote")) remote = a.Text("remote addresses");
+    if (present && a.TakeIf("ip-version")) ipVersion = static_cast<int>(a.Integer("IP version", 0, 2));
+    if (present && a.TakeIf("scope")) scope = static_cast<int>(a.Integer("scope", 0, 2));
     a.End();
     const FirewallApp* found = nullptr;
     for (const auto& app : r.Sim().firewall.apps)
@@ -475,7 +483,16 @@ struct ExpectCommands {
       return;
     }
     if (found == nullptr) return r.Expected(expected, "none");
-    if (name && found->name != *name) r.Expected(expected, "it named " + QuoteWord(found->name));
+    if (name && found->name != *name) return r.Expected(expected, "it named " + QuoteWord(found->name));
+    if (enabled && found->enabled != *enabled)
+      return r.Expected(expected + (*enabled ? " enabled" : " disabled"), found->enabled ? "enabled" : "disabled");
+    if (remote && found->remoteAddresses != *remote)
+      return r.Expected(expected + " remote " + QuoteWord(*remote), "remote " + QuoteWord(found->remoteAddresses));
+    if (ipVersion && found->ipVersion != *ipVersion)
+      return r.Expected(expected + " ip-version " + std::to_string(*ipVersion),
+                        "ip-version " + std::to_string(found->ipVersion));
+    if (scope && found->scope != *scope)
+      r.Expected(expected + " scope " + std::to_string(*scope), "scope " + std::to_string(found->scope));
   }
   static void FirewallPresent(ScenarioRun& r, Args& a) { Firewall(r, a, true); }
   static void FirewallAbsent(ScenarioRun& r, Args& a) { Firewall(r, a, false); }

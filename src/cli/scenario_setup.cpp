@@ -216,6 +216,8 @@ void ScenarioRun::CmdFirewall(Args& a) {
   if (what == "service-stopped") {
     a.End();
     fw.serviceRunning = false;
+    // The firewall objects and the service the pages query tell the same story.
+    Sim().services.SetRunning("MpsSvc", false);
     return;
   }
   FirewallApp app;

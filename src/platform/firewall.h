@@ -11,6 +11,10 @@ struct FirewallApp {
   std::string name;
   std::string path;
   bool enabled = true;
+  // Who may reach the program: any IP version (2), every remote address, all networks (0).
+  int ipVersion = 2;
+  std::string remoteAddresses = "*";
+  int scope = 0;
 };
 
 // Authorised applications of the firewall's current profile.

@@ -1,6 +1,7 @@
 #include "security/windows.h"
 
 #include "app/page.h"
+#include "security/frm_firewall.h"
 #include "security/frm_ie.h"
 #include "security/frm_ie2.h"
 #include "security/frm_ie3.h"
@@ -23,6 +24,8 @@ void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmLoginAuth>(app, "frmLoginAuth");
   RegisterWindow<FrmSystem>(app, "frmSystem");
   RegisterWindow<FrmLockDown>(app, "frmLockDown");
+  // Firewall.
+  RegisterWindow<FrmFirewall>(app, "frmFirewall");
 }
 
 std::vector<const tweaks::TweakPageTable*> AllSecurityTables() {

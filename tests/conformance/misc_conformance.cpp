@@ -61,15 +61,23 @@ TEST(Firewall, AddedApplicationIsListedUntilRemoved) {
   WINE_TODO("firewall objects exist, but enumeration is missing and Add/Remove do nothing");
   const std::string path = b.scratchFolder + "\\fw-app.exe";
   ASSERT_EQ(b.machine().files.WriteFile(path, "MZ"), kOk);
-  ASSERT_EQ(fw.Add(FirewallApp{"Brisktune conformance", path, true}), kS_OK);
+  // As the firewall page adds a program: any IP version, every address, all networks.
+  const FirewallApp entry{"Brisktune conformance", path, true, 2, std::string("*"), 0};
+  ASSERT_EQ(fw.Add(entry), kS_OK);
   std::vector<FirewallApp> apps;
   ASSERT_EQ(fw.List(&apps), kS_OK);
-  auto has = [&] {
+  auto find = [&]() -> const FirewallApp* {
     for (const auto& a : apps)
-      if (IEquals(a.path, path)) return true;
-    return false;
+      if (IEquals(a.path, path)) return &a;
+    return nullptr;
   };
-  EXPECT_TRUE(has());
+  auto has = [&] { return find() != nullptr; };
+  ASSERT_TRUE(has());
+  EXPECT_EQ(find()->name, "Brisktune conformance");
+  EXPECT_TRUE(find()->enabled);
+  EXPECT_EQ(find()->ipVersion, 2);
+  EXPECT_EQ(find()->remoteAddresses, "*");
+  EXPECT_EQ(find()->scope, 0);
   ASSERT_EQ(fw.Remove(path), kS_OK);
   ASSERT_EQ(fw.List(&apps), kS_OK);
   EXPECT_FALSE(has());

@@ -55,6 +55,12 @@ HResult Win32Firewall::List(std::vector<FirewallApp>* out) {
     if (SUCCEEDED(app->get_Name(name.put()))) item.name = name.Utf8();
     if (SUCCEEDED(app->get_ProcessImageFileName(path.put()))) item.path = path.Utf8();
     if (SUCCEEDED(app->get_Enabled(&enabled))) item.enabled = enabled != VARIANT_FALSE;
+    NET_FW_IP_VERSION ipVersion = NET_FW_IP_VERSION_ANY;
+    if (SUCCEEDED(app->get_IpVersion(&ipVersion))) item.ipVersion = static_cast<int>(ipVersion);
+    Bstr remote;
+    if (SUCCEEDED(app->get_RemoteAddresses(remote.put()))) item.remoteAddresses = remote.Utf8();
+    NET_FW_SCOPE scope = NET_FW_SCOPE_ALL;
+    if (SUCCEEDED(app->get_Scope(&scope))) item.scope = static_cast<int>(scope);
     result.push_back(std::move(item));
   }
   *out = std::move(result);
@@ -69,9 +75,13 @@ HResult Win32Firewall::Add(const FirewallApp& item) {
   hr = CoCreateInstance(kClsidNetFwAuthorizedApplication, nullptr, CLSCTX_INPROC_SERVER,
                         __uuidof(INetFwAuthorizedApplication), app.put_void());
   if (FAILED(hr)) return hr;
-  Bstr name(item.name), path(item.path);
+  Bstr name(item.name), path(item.path), remote(item.remoteAddresses);
   if (FAILED(hr = app->put_Name(name.get()))) return hr;
+  if (FAILED(hr = app->put_IpVersion(static_cast<NET_FW_IP_VERSION>(item.ipVersion)))) return hr;
   if (FAILED(hr = app->put_ProcessImageFileName(path.get()))) return hr;
+  // The remote addresses before the scope: setting addresses makes the scope custom.
+  if (FAILED(hr = app->put_RemoteAddresses(remote.get()))) return hr;
+  if (FAILED(hr = app->put_Scope(static_cast<NET_FW_SCOPE>(item.scope)))) return hr;
   if (FAILED(hr = app->put_Enabled(item.enabled ? VARIANT_TRUE : VARIANT_FALSE))) return hr;
   return apps->Add(app.get());
 }

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "app/page.h"
+
+namespace bt::security {
+
+// The firewall page: the authorised applications of the current firewall profile, with
+// adding a program and removing the selected rows. It works only while MpsSvc runs.
+class FrmFirewall : public Page {
+ public:
+  explicit FrmFirewall(AppContext& app);
+
+  void Form_Load() override;
+
+  void Command70_Click();  // Add Application to Firewall
+  void Command69_Click();  // Remove Selected Applications
+
+  void RefreshFirewallList();
+  void AddFirewallRow(const std::string& name, const std::string& path);
+  void RemoveSelectedApplications();
+  void CheckFirewallService();
+};
+
+}  // namespace bt::security

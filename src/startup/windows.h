@@ -1,0 +1,9 @@
+#pragma once
+#include "app/app.h"
+
+namespace bt::startup {
+
+// Registers the startup manager with the session's windows.
+void RegisterWindows(AppContext& app);
+
+}  // namespace bt::startup
