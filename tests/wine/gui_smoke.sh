@@ -125,11 +125,21 @@ if probe wait "$main_title" 20 >/dev/null; then
     probe click "$main_title" BrisktunePanel "$cat" >/dev/null || fail "cannot click $cat"
     sleep 0.3
     probe click "$main_title" BrisktunePanel "$widget" >/dev/null || fail "cannot click $widget"
+    if [ "$name" = firewall ] && probe wait "Brisktune Pro" 5 >/dev/null; then
+      # Wine runs no firewall service: the page says so while it loads.
+      grep -qF "Windows Firewall / Internet Connection Sharing (ICS) Service is not running.  Firewall controls have been disabled." \
+        <<<"$(probe dialog "Brisktune Pro")" && pass "firewall page names the stopped service" || fail "firewall message"
+      probe answer "Brisktune Pro" OK >/dev/null
+    fi
     if probe wait "$title" 10 >/dev/null; then
       pass "$title opened"
       probe gone "$main_title" 5 >/dev/null && pass "main window hidden" || fail "main window still shown over $title"
       listing=$(probe list "$title")
       has_child "Button|$box|1" && pass "$title shows \"$box\"" || fail "$title lacks the box \"$box\""
+      if [ "$name" = services ]; then
+        probe click "$title" Button "Query Running Services" >/dev/null || fail "cannot query the services"
+        sleep 2
+      fi
       shot "$(printf '%02d' "$n")-$name"
       n=$((n + 1))
       # Windows a page opens from its own buttons: BUTTON|TITLE|SHOT
@@ -194,6 +204,9 @@ Security|UAC|Vista User Account Control Center|Disable User Account Control|uac
 Security|Login|Login and Authentication Tweaks|Enable Shutdown from Authentication Dialog Box|login
 Security|System|System|Disable Storage of Credentials and .NET Passwords|system
 Security|ZevevArarod|Brisktune Pro ZevevArarod|Enable Access|lockdown
+Tweaks|Service Manager|Vista Service Manager|Query Running Services|services
+Tweaks|Startup Manager|Startup Manager|Remove Checked Entries|startup-manager
+Security|Firewall Control|Windows Vista Firewall Control Center|Add Application to Firewall|firewall
 PAGES
   probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
 
