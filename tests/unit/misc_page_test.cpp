@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "platform/change_gate.h"
 #include "app/startup.h"
 #include "app/windows.h"
 #include "platform/sim/sim_machine.h"
@@ -114,9 +115,10 @@ struct MiscPage {
   SpyShell shell;
   CurrentDriveFiles files;
   Machine m;
+  ChangeGate gate{m, RegistryLayout{sim->Host64Bit(), true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{m, session, ui};
+  AppContext app{gate.machine(), session, ui};
 };
 
 const char* const kSaved = "Miscellaneous settings have been saved to the registry.";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "platform/change_gate.h"
 #include "app/windows.h"
 #include "platform/sim/sim_machine.h"
 #include "security/windows.h"
@@ -16,10 +17,10 @@ namespace {
 
 struct TweakPages : ::testing::Test {
   sim::SimMachine sim{false};
-  Machine m = sim.machine();
+  ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{m, session, ui};
+  AppContext app{gate.machine(), session, ui};
 
   TweakPages() { RegisterAppWindows(app); }
 };

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/app.h"
+#include "platform/change_gate.h"
 #include "app/frm_progress.h"
 #include "app/startup.h"
 #include "app/windows.h"
@@ -83,9 +84,10 @@ struct PresetRun {
   std::unique_ptr<sim::SimMachine> sim;
   SpyServices services;
   Machine m;
+  ChangeGate gate{m, RegistryLayout{sim->Host64Bit(), true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{m, session, ui};
+  AppContext app{gate.machine(), session, ui};
 };
 
 // A start type no row of the preset asks for, so that every change (and every row left

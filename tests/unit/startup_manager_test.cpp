@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "platform/change_gate.h"
 #include "app/windows.h"
 #include "platform/sim/sim_machine.h"
 #include "ui/headless/headless_ui.h"
@@ -15,10 +16,10 @@ constexpr const char* kRun = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\C
 
 struct StartupManager : ::testing::Test {
   sim::SimMachine sim{false};
-  Machine m = sim.machine();
+  ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{m, session, ui};
+  AppContext app{gate.machine(), session, ui};
   Form* page = nullptr;
 
   StartupManager() {
