@@ -36,11 +36,6 @@ std::string VersionText() {
   return std::string(kAppTitle) + " " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor);
 }
 
-// Bytes to mebibytes as the monitor shows them: nearest whole number, then raised to even.
-long long Mebibytes(std::uint64_t bytes) {
-  return RoundHalfEven(bt::OddOrEven(static_cast<double>(RoundHalfEven(static_cast<double>(bytes) / 1048576.0))));
-}
-
 // The shift the stored password goes through; nullopt where a character cannot be carried.
 std::optional<std::string> Shift(std::string_view text, int by) {
   // Only blanks count as nothing; a tab or a NUL is a character like any other.
@@ -406,8 +401,8 @@ void FrmMain::Picture_Click() { App().machine.shell.Open(kMakerWebPage, "", "", 
 void FrmMain::Timer1_Timer() {
   std::optional<MemoryStatus> m = App().machine.facts.Memory();
   if (!m) return;  // the next tick tries again
-  long long totalRam = Mebibytes(m->totalPhys), availRam = Mebibytes(m->availPhys);
-  long long totalPf = Mebibytes(m->totalPageFile), availPf = Mebibytes(m->availPageFile);
+  long long totalRam = EvenMebibytes(m->totalPhys), availRam = EvenMebibytes(m->availPhys);
+  long long totalPf = EvenMebibytes(m->totalPageFile), availPf = EvenMebibytes(m->availPageFile);
   auto set = [this](int bar, long long max, long long value, std::optional<std::string> text) {
     Control& b = Get("ProgressBar1", bar);
     // A bar refuses a maximum of nothing and a value beyond its range; that step is skipped.

@@ -345,14 +345,14 @@ struct ExpectCommands {
       if (exists) r.Expected(expected + " absent", "it installed");
       return;
     }
-    if (start) expected += " start " + StartTypeName(*start);
+    if (start) expected += " start " + StartTypeText(*start);
     if (state) expected += " state " + *state;
     if (!exists) return r.Expected(expected, "no such service");
     std::string got;
     bool same = true;
     if (start && st.startType != *start) same = false;
-    if (state && RunStateName(st.state) != *state) same = false;
-    if (!same) r.Expected(expected, "start " + StartTypeName(st.startType) + " state " + RunStateName(st.state));
+    if (state && RunStateText(st.state) != *state) same = false;
+    if (!same) r.Expected(expected, "start " + StartTypeText(st.startType) + " state " + RunStateText(st.state));
   }
 
   static void File(ScenarioRun& r, Args& a) {

@@ -127,10 +127,6 @@ std::uint32_t ParseStartType(Args& args) {
   return kStartDisabled;
 }
 
-std::string StartTypeName(std::uint32_t t) { return StartTypeText(t); }
-
-std::string RunStateName(RunState s) { return RunStateText(s); }
-
 std::string IconName(MsgIcon icon) {
   switch (icon) {
     case MsgIcon::None: return "none";
@@ -190,21 +186,6 @@ bool MatchPattern(std::string_view text, std::string_view pattern) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
-}
-
-std::string ShownCaption(std::string_view caption) {
-  std::string out;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&') {
-      if (i + 1 < caption.size() && caption[i + 1] == '&') {
-        out += '&';
-        ++i;
-      }
-      continue;
-    }
-    out += caption[i];
-  }
-  return out;
 }
 
 std::string QuoteList(const std::vector<std::string>& items) {

@@ -26,8 +26,6 @@ std::string FormatRegValue(const RegValue& v);
 WmiValue ParseWmiData(Args& args);
 
 std::uint32_t ParseStartType(Args& args);
-std::string StartTypeName(std::uint32_t startType);
-std::string RunStateName(RunState s);
 
 std::string IconName(MsgIcon icon);
 std::string ButtonsName(MsgButtons buttons);
@@ -37,9 +35,6 @@ std::string StyleName(WindowStyle s);
 
 // `*` stands for any run of characters; everything else matches itself.
 bool MatchPattern(std::string_view text, std::string_view pattern);
-
-// Drops the accelerator marker of a caption ("&Save" -> "Save", "A && B" -> "A & B").
-std::string ShownCaption(std::string_view caption);
 
 // A list of texts as quoted words, for messages.
 std::string QuoteList(const std::vector<std::string>& items);

@@ -8,6 +8,10 @@ namespace bt {
 
 long long RoundHalfEven(double x) { return static_cast<long long>(std::nearbyint(x)); }
 
+long long EvenMebibytes(std::uint64_t bytes) {
+  return RoundHalfEven(OddOrEven(static_cast<double>(RoundHalfEven(static_cast<double>(bytes) / 1048576.0))));
+}
+
 double OddOrEven(double x) {
   long long n = RoundHalfEven(x);
   return (n % 2 == 0) ? x : x + 1;

@@ -19,6 +19,8 @@ using ReportFn = std::function<void(const std::string& text)>;
 double OddOrEven(double x);
 // Nearest whole number, halves to even, as the program rounds megabyte figures.
 long long RoundHalfEven(double x);
+// Bytes as the program shows megabytes: the nearest whole number, then raised to even.
+long long EvenMebibytes(std::uint64_t bytes);
 
 // Waits at least `seconds` whole-second boundaries of the tick count, calling pump
 // (which lets pending window messages run) meanwhile.

@@ -201,14 +201,7 @@ void FrmPerformance::Text1_Validate(Event& e) {
   Control& text = Get("Text1");
   // A number as the user types it: digits with an optional sign and decimal point, no
   // thousands separators.
-  std::string t = Trim(text.text);
-  bool number = !t.empty() && t.find(',') == std::string::npos;
-  if (number) {
-    char* end = nullptr;
-    double d = std::strtod(t.c_str(), &end);
-    number = end != nullptr && *end == '\0' && std::isfinite(d);
-  }
-  if (number) return;
+  if (text.text.find(',') == std::string::npos && TypedNumber(text.text)) return;
   Message("You can only enter numbers.  No commas, or other characters. For example:  10000  not 10,000.",
           MsgIcon::Exclamation);
   text.text = "0";
@@ -219,9 +212,8 @@ void FrmPerformance::Text1_Validate(Event& e) {
 long long FrmPerformance::InstalledMemoryMB() {
   std::optional<MemoryStatus> m = App().machine.facts.Memory();
   if (!m) return 0;
-  // Megabytes made even, in a wide integer: a machine with 32 GB or more is reported whole.
-  double mb = static_cast<double>(m->totalPhys) / 1024.0 / 1024.0;
-  return RoundHalfEven(OddOrEven(static_cast<double>(RoundHalfEven(mb))));
+  // In a wide integer: a machine with 32 GB or more is reported whole.
+  return EvenMebibytes(m->totalPhys);
 }
 
 std::string FrmPerformance::L2CacheText() {

@@ -154,12 +154,17 @@ const TweakBinding* TweakPageTable::Find(std::string_view fullName) const {
   return nullptr;
 }
 
+std::optional<double> TypedNumber(std::string_view text) {
+  std::string t = Trim(text);
+  if (t.empty()) return std::nullopt;
+  char* end = nullptr;
+  double d = std::strtod(t.c_str(), &end);
+  if (end == nullptr || *end != '\0' || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
 std::string ShownCaption(std::string_view stored) {
-  std::string out;
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (stored[i] == '&' && i + 1 < stored.size() && stored[i + 1] == '&') ++i;
-    out += stored[i];
-  }
+  std::string out = bt::ShownCaption(stored);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -354,14 +359,9 @@ Status TweakPage::Perform(const TweakWrite& w) {
     case Op::DwordFromText: {
       // Converted as the program converts a number typed in: rounded, and nothing written
       // when the text is not a number.
-      const std::string& t = Bound(w.text).text;
-      char* end = nullptr;
-      std::string trimmed = Trim(t);
-      if (trimmed.empty()) return kOk;
-      double d = std::strtod(trimmed.c_str(), &end);
-      if (end == nullptr || *end != '\0' || !std::isfinite(d)) return kOk;
-      long long n = RoundHalfEven(d);
-      return key.WriteDword(w.name, static_cast<std::uint32_t>(n));
+      std::optional<double> d = TypedNumber(Bound(w.text).text);
+      if (!d) return kOk;
+      return key.WriteDword(w.name, static_cast<std::uint32_t>(RoundHalfEven(*d)));
     }
     case Op::SzFromText: return key.WriteString(w.name, Bound(w.text).text);
     case Op::Custom: break;
@@ -382,9 +382,9 @@ void TweakPage::WriteBinding(const TweakBinding& b) {
   if (list == nullptr) return;
   for (const TweakWrite& w : *list) {
     Status s = Perform(w);
-    // Only what the user sees as set is promised; a cleared box asks for nothing.
-    if (s != kOk && set && b.kind != ControlKind::TextBox) NoteFailure(b, s);
-    if (s != kOk && b.kind == ControlKind::TextBox) NoteFailure(b, s);
+    // Only what the user sees as set (a text box always) is promised; a cleared box asks
+    // for nothing.
+    if (s != kOk && set) NoteFailure(b, s);
   }
 }
 

@@ -210,7 +210,11 @@ class TweakPage : public Page {
   std::vector<std::pair<const TweakBinding*, Status>> failures_;
 };
 
-// The caption as the window shows it: "&&" as one ampersand, no trailing blanks.
+// A number as the user types it into a text box (blanks around it allowed); nullopt when
+// the text is not one, an empty text included.
+std::optional<double> TypedNumber(std::string_view text);
+
+// The caption as a message names it: as the window shows it, without trailing blanks.
 std::string ShownCaption(std::string_view stored);
 
 // Every tweak page's table, for the tests that walk them all.

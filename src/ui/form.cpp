@@ -93,6 +93,21 @@ const std::vector<std::string_view>& EventsOf(ControlKind kind) {
   return kNone;
 }
 
+std::string ShownCaption(std::string_view caption) {
+  std::string out;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&') {
+      if (i + 1 < caption.size() && caption[i + 1] == '&') {
+        out += '&';
+        ++i;
+      }
+      continue;
+    }
+    out += caption[i];
+  }
+  return out;
+}
+
 bool TakesFocus(ControlKind kind) {
   switch (kind) {
     case ControlKind::Button:

@@ -114,6 +114,9 @@ struct Control {
   }
 };
 
+// What a caption shows: the access-key marker dropped ("&Save" -> "Save", "A && B" -> "A & B").
+std::string ShownCaption(std::string_view caption);
+
 // The events a control of this kind raises. A handler for any other name would never
 // run, so building a form with one is an error.
 const std::vector<std::string_view>& EventsOf(ControlKind kind);

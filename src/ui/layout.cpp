@@ -6,17 +6,11 @@ namespace bt::layout {
 
 namespace {
 
-// Captions count "&&" as one character and a lone "&" (an access key) as none.
+// The characters a caption shows (UTF-8 lead bytes of its shown text).
 double CaptionChars(const std::string& s) {
   double n = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    unsigned char ch = static_cast<unsigned char>(s[i]);
-    if (ch == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') ++i;
-      else continue;
-    }
-    if ((ch & 0xC0) != 0x80) n += 1;  // one per UTF-8 character
-  }
+  for (unsigned char ch : ShownCaption(s))
+    if ((ch & 0xC0) != 0x80) n += 1;
   return n;
 }
 

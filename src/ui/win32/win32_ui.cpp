@@ -436,11 +436,7 @@ void Win32Ui::Run(const std::function<void()>& action) {
   Collect();
 }
 
-void Win32Ui::Fire(ControlWindow& cw, const char* event) {
-  if (!cw.fw || !cw.fw->form) return;
-  Control* c = cw.c;
-  Run([c, event] { c->Fire(event); });
-}
+void Win32Ui::Fire(ControlWindow& cw, const char* event) { (void)FireChecked(cw, event); }
 
 bool Win32Ui::FireChecked(ControlWindow& cw, const char* event) {
   if (!cw.fw || !cw.fw->form) return true;
