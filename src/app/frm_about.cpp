@@ -5,7 +5,7 @@
 
 namespace bt {
 
-FrmAbout::FrmAbout(AppContext& app) : Page(app, "frmAbout", "About") {
+FrmAbout::FrmAbout(AppContext& app) : Page(app, kName, "About") {
   width = 6330;
   height = 4620;
   Control& pic = Add(ControlKind::Picture, "Picture");

@@ -5,6 +5,8 @@ namespace bt {
 
 class FrmChangePass : public Page {
  public:
+  static constexpr const char* kName = "frmchangepass";
+
   explicit FrmChangePass(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();

@@ -8,6 +8,8 @@ namespace bt {
 // HyperLink1(i) carries seventeen of them; HyperLink2 is the Windows Update link.
 class FrmControl : public Page {
  public:
+  static constexpr const char* kName = "frmControl";
+
   explicit FrmControl(AppContext& app);
   void Form_Load() override;
 

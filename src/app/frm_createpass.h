@@ -5,6 +5,8 @@ namespace bt {
 
 class FrmCreatePass : public Page {
  public:
+  static constexpr const char* kName = "frmcreatepass";
+
   explicit FrmCreatePass(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();

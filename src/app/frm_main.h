@@ -47,6 +47,8 @@ const std::vector<MainWidget>& MainWidgets();
 //                           mnuRemovePassword, mnuCreateRestorePoint, mnuExit, mnuHelp, mnuAbout
 class FrmMain : public Page {
  public:
+  static constexpr const char* kName = "frmmain";
+
   explicit FrmMain(AppContext& app);
   ~FrmMain() override;
 

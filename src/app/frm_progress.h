@@ -9,6 +9,8 @@ namespace bt {
 // The progress window: a title and ProgressBar1, driven entirely by its caller.
 class FrmProgress : public Page {
  public:
+  static constexpr const char* kName = "frmprogress";
+
   explicit FrmProgress(AppContext& app);
   // The window does not scale itself: its caller places it.
   void Form_Load() override {}

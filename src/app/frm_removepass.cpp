@@ -6,7 +6,7 @@
 
 namespace bt {
 
-FrmRemovePass::FrmRemovePass(AppContext& app) : Page(app, "frmremovepass", "Remove Password", Return::Nowhere) {
+FrmRemovePass::FrmRemovePass(AppContext& app) : Page(app, kName, "Remove Password", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 1, "&Password:", "txtPassword");
   password::AddButtons(*this, 840);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };

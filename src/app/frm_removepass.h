@@ -5,6 +5,8 @@ namespace bt {
 
 class FrmRemovePass : public Page {
  public:
+  static constexpr const char* kName = "frmremovepass";
+
   explicit FrmRemovePass(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();

@@ -31,7 +31,7 @@ constexpr const char* kOptionInfo[4] = {
 }  // namespace
 
 FrmSysRestore::FrmSysRestore(AppContext& app)
-    : Page(app, "FRMsysRestore", "Creating System Restore Points", Return::Nowhere), ctlService2_(app.machine.services) {
+    : Page(app, kName, "Creating System Restore Points", Return::Nowhere), ctlService2_(app.machine.services) {
   width = 7560;
   height = 6720;
 

@@ -16,6 +16,8 @@ inline constexpr const char* kRestoreNamespaceMoniker = "winmgmts:{impersonation
 // their name into txtRPName, call CmdCreate_Click (which closes the window).
 class FrmSysRestore : public Page {
  public:
+  static constexpr const char* kName = "FRMsysRestore";
+
   explicit FrmSysRestore(AppContext& app);
 
   void Form_Load() override;

@@ -24,7 +24,7 @@ void RegisterAppWindows(AppContext& app) {
   for (const MainWidget& w : MainWidgets()) {
     if (w.window[0] == '\0') continue;
     std::string name = w.window, caption = w.windowCaption;
-    app.forms.Register(name, [&app, name, caption] { return std::make_unique<FrmPlaceholder>(app, name, caption); });
+    app.forms.RegisterAs(name, [&app, name, caption] { return std::make_unique<FrmPlaceholder>(app, name, caption); });
   }
   // Windows a page opens beside itself; closing one leaves that page as it is.
   static constexpr const char* kOpenedByPages[][2] = {
@@ -32,20 +32,20 @@ void RegisterAppWindows(AppContext& app) {
   };
   for (const auto& [window, title] : kOpenedByPages) {
     std::string name = window, caption = title;
-    app.forms.Register(name, [&app, name, caption] {
+    app.forms.RegisterAs(name, [&app, name, caption] {
       return std::make_unique<FrmPlaceholder>(app, name, caption, Page::Return::Nowhere);
     });
   }
 
-  RegisterWindow<FrmMain>(app, "frmmain");
-  RegisterWindow<FrmLogin>(app, "frmLogin");
-  RegisterWindow<FrmCreatePass>(app, "frmcreatepass");
-  RegisterWindow<FrmChangePass>(app, "frmchangepass");
-  RegisterWindow<FrmRemovePass>(app, "frmremovepass");
-  RegisterWindow<FrmAbout>(app, "frmAbout");
-  RegisterWindow<FrmControl>(app, "frmControl");
-  RegisterWindow<FrmProgress>(app, "frmprogress");
-  RegisterWindow<FrmSysRestore>(app, "FRMsysRestore");
+  RegisterWindow<FrmMain>(app);
+  RegisterWindow<FrmLogin>(app);
+  RegisterWindow<FrmCreatePass>(app);
+  RegisterWindow<FrmChangePass>(app);
+  RegisterWindow<FrmRemovePass>(app);
+  RegisterWindow<FrmAbout>(app);
+  RegisterWindow<FrmControl>(app);
+  RegisterWindow<FrmProgress>(app);
+  RegisterWindow<FrmSysRestore>(app);
 
   tweaks::RegisterWindows(app);
   security::RegisterWindows(app);

@@ -21,7 +21,7 @@ std::string FileTitle(const std::string& path) {
 
 }  // namespace
 
-FrmFirewall::FrmFirewall(AppContext& app) : Page(app, "frmFirewall", kCaption) {
+FrmFirewall::FrmFirewall(AppContext& app) : Page(app, kName, kCaption) {
   icon = "brisktune";
   Control& frame = Add(ControlKind::Frame, "Frame1");
   frame.caption = kCaption;

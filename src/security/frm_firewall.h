@@ -9,6 +9,8 @@ namespace bt::security {
 // adding a program and removing the selected rows. It works only while MpsSvc runs.
 class FrmFirewall : public Page {
  public:
+  static constexpr const char* kName = "frmFirewall";
+
   explicit FrmFirewall(AppContext& app);
 
   void Form_Load() override;

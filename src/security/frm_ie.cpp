@@ -2,6 +2,8 @@
 
 #include "app/app.h"
 #include "platform/common.h"
+#include "security/frm_ie2.h"
+#include "security/frm_inprivate.h"
 #include "tweaks/table_rows.h"
 
 namespace bt::security {
@@ -29,7 +31,7 @@ TweakBinding CDeleted(int index, const char* caption, const char* tip, const cha
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmIE";
+  t.window = FrmIE::kName;
   t.caption = "Internet Explorer Tweaks";
   t.outerFrame = "Internet Explorer";
   t.groups = {
@@ -141,8 +143,12 @@ void FrmIE::Form_Load() {
 }
 
 void FrmIE::Form_Unload() {
-  for (const char* owned : {"IE2", "frmInPrivate"})
-    if (Form* f = App().forms.Loaded(owned); f != nullptr && f->owner == this) App().forms.Close(*f);
+  Forms& forms = App().forms;
+  auto closeOwned = [&](Form* f) {
+    if (f != nullptr && f->owner == this) forms.Close(*f);
+  };
+  closeOwned(forms.Loaded<FrmIE2>());
+  closeOwned(forms.Loaded<FrmInPrivate>());
   TweakPage::Form_Unload();
 }
 
@@ -188,8 +194,8 @@ void FrmIE::Command21_Click() {
   Flush(WindowStyle::Hidden);
 }
 
-void FrmIE::Command8_Click() { App().forms.Show("IE2", this); }
+void FrmIE::Command8_Click() { App().forms.Show<FrmIE2>(this); }
 
-void FrmIE::Command2_Click() { App().forms.Show("frmInPrivate", this); }
+void FrmIE::Command2_Click() { App().forms.Show<FrmInPrivate>(this); }
 
 }  // namespace bt::security

@@ -11,6 +11,8 @@ const tweaks::TweakPageTable& IETable();
 // browser tools (browsing history, the DNS cache, the filter and startup-mode windows).
 class FrmIE : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmIE";
+
   explicit FrmIE(AppContext& app);
 
   void Form_Load() override;

@@ -24,7 +24,7 @@ TweakBinding Option(int number, const char* caption, const char* value, std::uin
 
 TweakPageTable Common(const char* groupCaption, const char* saveCaption) {
   TweakPageTable t;
-  t.window = "IE2";
+  t.window = FrmIE2::kName;
   t.caption = "Internet Explorer ";
   t.groups = {{"Frame1", groupCaption, 0, 1}};
   // Saving closes the page (see Action), so the button is the page's own.

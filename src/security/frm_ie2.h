@@ -14,6 +14,8 @@ const tweaks::TweakPageTable& IE2Table(int ieMajorVersion);
 // The SmartScreen filter page (IE2), opened by the Internet Explorer page as its own.
 class FrmIE2 : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "IE2";
+
   explicit FrmIE2(AppContext& app);
 
   // Its owner, the Internet Explorer page, is still open: nothing to bring back.

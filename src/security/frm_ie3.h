@@ -9,6 +9,8 @@ namespace bt::security {
 // once. It reads nothing; the keys follow the Internet Explorer version.
 class FrmIE3 : public Page {
  public:
+  static constexpr const char* kName = "IE3";
+
   explicit FrmIE3(AppContext& app);
 
   void Command1_Click();  // Security Settings Check: Enable

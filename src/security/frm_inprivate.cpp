@@ -34,7 +34,7 @@ TweakBinding Option(int number, const char* caption, std::vector<TweakWrite> set
 
 TweakPageTable Common(const char* caption) {
   TweakPageTable t;
-  t.window = "frmInPrivate";
+  t.window = FrmInPrivate::kName;
   t.caption = caption;
   t.groups = {{"Frame1", "", 0, 1}};
   // Saving closes the page (see Action), so the button is the page's own.

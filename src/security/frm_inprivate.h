@@ -15,6 +15,8 @@ const tweaks::TweakPageTable& StartupModeTable(int ieMajorVersion);
 // The IE startup mode page (frmInPrivate), opened by the Internet Explorer page as its own.
 class FrmInPrivate : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmInPrivate";
+
   explicit FrmInPrivate(AppContext& app);
 
   void Form_Load() override;

@@ -34,7 +34,7 @@ TweakButton MoreInfo(std::string label, std::string group) {
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmLockDown";
+  t.window = FrmLockDown::kName;
   t.caption = "Brisktune Pro ZevevArarod";
   t.outerFrame = "Lock-Down";
   const std::string usb = "Frame2(0)", cdrom = "Frame2(1)", floppy = "Frame2(2)", high = "Frame2(3)";

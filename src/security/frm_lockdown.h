@@ -11,6 +11,8 @@ const tweaks::TweakPageTable& LockDownTable();
 // drives through the start type of their drivers. Its Save button closes the page.
 class FrmLockDown : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmLockDown";
+
   explicit FrmLockDown(AppContext& app);
 
   void Command1_Click();  // Save Settings, then close

@@ -16,7 +16,7 @@ constexpr const char* kWinlogon = "Software\\Microsoft\\Windows NT\\CurrentVersi
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmLoginAuth";
+  t.window = FrmLoginAuth::kName;
   t.caption = "Login and Authentication Tweaks";
   t.outerFrame = "Login";
   t.groups = {{"Frame1", "Login and Authentication", 0, 2}};

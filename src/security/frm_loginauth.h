@@ -8,6 +8,8 @@ const tweaks::TweakPageTable& LoginAuthTable();
 // The Login and Authentication page: logon, password and workstation-lock settings.
 class FrmLoginAuth : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmLoginAuth";
+
   explicit FrmLoginAuth(AppContext& app);
 };
 

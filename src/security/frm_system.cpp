@@ -29,7 +29,7 @@ TweakBinding Allocate(int column, int index, std::string caption, std::string ti
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmSystem";
+  t.window = FrmSystem::kName;
   t.caption = "System";
   t.outerFrame = "System";
   t.groups = {{"Frame1", "System Settings", 0, 2}};

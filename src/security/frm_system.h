@@ -8,6 +8,8 @@ const tweaks::TweakPageTable& SystemTable();
 // The System page: machine-wide security and reliability settings.
 class FrmSystem : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmSystem";
+
   explicit FrmSystem(AppContext& app);
 };
 

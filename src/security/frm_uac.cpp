@@ -32,7 +32,7 @@ TweakBinding Caption(std::string group, std::string name, std::string caption, s
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmUAC";
+  t.window = FrmUAC::kName;
   t.caption = "Vista User Account Control Center";
   t.outerFrame = "Brisktune User Account Control Center";
   t.groups = {

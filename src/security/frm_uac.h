@@ -9,6 +9,8 @@ const tweaks::TweakPageTable& UacTable();
 // prompt behaviour for administrators and for standard users.
 class FrmUAC : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmUAC";
+
   explicit FrmUAC(AppContext& app);
 };
 

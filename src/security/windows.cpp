@@ -15,17 +15,17 @@ namespace bt::security {
 
 void RegisterWindows(AppContext& app) {
   // Browser pages.
-  RegisterWindow<FrmIE>(app, "frmIE");
-  RegisterWindow<FrmIE2>(app, "IE2");
-  RegisterWindow<FrmIE3>(app, "IE3");
-  RegisterWindow<FrmInPrivate>(app, "frmInPrivate");
+  RegisterWindow<FrmIE>(app);
+  RegisterWindow<FrmIE2>(app);
+  RegisterWindow<FrmIE3>(app);
+  RegisterWindow<FrmInPrivate>(app);
   // Security pages.
-  RegisterWindow<FrmUAC>(app, "frmUAC");
-  RegisterWindow<FrmLoginAuth>(app, "frmLoginAuth");
-  RegisterWindow<FrmSystem>(app, "frmSystem");
-  RegisterWindow<FrmLockDown>(app, "frmLockDown");
+  RegisterWindow<FrmUAC>(app);
+  RegisterWindow<FrmLoginAuth>(app);
+  RegisterWindow<FrmSystem>(app);
+  RegisterWindow<FrmLockDown>(app);
   // Firewall.
-  RegisterWindow<FrmFirewall>(app, "frmFirewall");
+  RegisterWindow<FrmFirewall>(app);
 }
 
 std::vector<const tweaks::TweakPageTable*> AllSecurityTables() {

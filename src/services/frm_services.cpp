@@ -7,7 +7,7 @@
 namespace bt::services {
 
 FrmServices::FrmServices(AppContext& app)
-    : Page(app, "frmServices", "Vista Service Manager"), listedServices_(kKnownServiceCount + 1) {
+    : Page(app, kName, "Vista Service Manager"), listedServices_(kKnownServiceCount + 1) {
   icon = "brisktune";
   Control& list = Add(ControlKind::ListView, "ListView1");
   list.checkBoxes = true;

@@ -12,6 +12,8 @@ namespace bt::services {
 // acts on the ticked ones, and holds the Services AutoTuner presets.
 class FrmServices : public Page {
  public:
+  static constexpr const char* kName = "frmServices";
+
   explicit FrmServices(AppContext& app);
 
   void Command12_Click();  // Query Running Services

@@ -295,7 +295,7 @@ bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::fu
 }
 
 bool ApplyPreset(AppContext& app, PresetId id) {
-  if (auto* page = dynamic_cast<FrmServices*>(app.forms.Loaded("frmServices"))) return page->ApplyPreset(id);
+  if (auto* page = app.forms.Loaded<FrmServices>()) return page->ApplyPreset(id);
   ServiceControl sc(app.machine.services);
   return ApplyPreset(app, id, sc, {});
 }

@@ -5,6 +5,6 @@
 
 namespace bt::services {
 
-void RegisterWindows(AppContext& app) { RegisterWindow<FrmServices>(app, "frmServices"); }
+void RegisterWindows(AppContext& app) { RegisterWindow<FrmServices>(app); }
 
 }  // namespace bt::services

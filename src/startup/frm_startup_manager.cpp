@@ -72,7 +72,7 @@ std::string DisplayPath(std::string_view data, std::string_view programFiles, st
   return ReplacePrefix(path, "%systemroot%", windowsFolder);
 }
 
-FrmStartupManager::FrmStartupManager(AppContext& app) : Page(app, "frmStartupManager", "Startup Manager") {
+FrmStartupManager::FrmStartupManager(AppContext& app) : Page(app, kName, "Startup Manager") {
   icon = "brisktune";
   Control& frame = Add(ControlKind::Frame, "Frame1");
   frame.caption = "Startup Manager";
@@ -163,10 +163,10 @@ void FrmStartupManager::OfferRestorePoint(bool* cancelled) {
       MsgIcon::Question, MsgButtons::YesNoCancel);
   *cancelled = r == MsgResult::Cancel;
   if (r != MsgResult::Yes) return;
-  auto& restore = app.forms.Load<FrmSysRestore>("FRMsysRestore");
+  auto& restore = app.forms.Load<FrmSysRestore>();
   restore.Get("txtRPName").text = "Removal of RegOpenKeyEx objects";
   restore.CmdCreate_Click();
-  if (Form* still = app.forms.Loaded("FRMsysRestore")) app.forms.Close(*still);
+  if (Form* still = app.forms.Loaded<FrmSysRestore>()) app.forms.Close(*still);
 }
 
 void FrmStartupManager::Command44_Click() {

@@ -6,7 +6,7 @@
 namespace bt::startup {
 
 void RegisterWindows(AppContext& app) {
-  RegisterWindow<FrmStartupManager>(app, "frmStartupManager");
+  RegisterWindow<FrmStartupManager>(app);
 }
 
 }  // namespace bt::startup

@@ -56,7 +56,7 @@ std::vector<TweakWrite> NameSpaceSteps(const char* gone, const char* made) {
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmControlPanel";
+  t.window = FrmControlPanel::kName;
   t.caption = "Control Panel Tweaks";
   t.outerFrame = "Control Panel";
   t.groups = {

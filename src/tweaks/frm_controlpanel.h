@@ -9,6 +9,8 @@ const TweakPageTable& ControlPanelTable();
 // entry shown or hidden by renaming its namespace key.
 class FrmControlPanel : public TweakPage {
  public:
+  static constexpr const char* kName = "frmControlPanel";
+
   explicit FrmControlPanel(AppContext& app);
 };
 

@@ -13,7 +13,7 @@ constexpr const char* kWindows = "Software\\Microsoft\\Windows NT\\CurrentVersio
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmDesktop";
+  t.window = FrmDesktop::kName;
   t.caption = "Desktop and Explorer Tweaks";
   t.outerFrame = "Desktop && Explorer";
   t.groups = {

@@ -9,6 +9,8 @@ const TweakPageTable& DesktopTable();
 // restriction policies.
 class FrmDesktop : public TweakPage {
  public:
+  static constexpr const char* kName = "frmDesktop";
+
   explicit FrmDesktop(AppContext& app);
 };
 

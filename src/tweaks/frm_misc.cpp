@@ -77,7 +77,7 @@ TweakBinding TextBox(std::string group, std::string name, std::string label, std
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmMiscellaneous";
+  t.window = FrmMiscellaneous::kName;
   t.caption = "Miscellaneous Tweaks";
   t.outerFrame = "Miscellaneous";
   t.groups = {

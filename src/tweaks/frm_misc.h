@@ -15,6 +15,8 @@ const TweakPageTable& MiscTable();
 // Icon Cache). The recycle bin and the arrows keep their state in the program's own key.
 class FrmMiscellaneous : public TweakPage {
  public:
+  static constexpr const char* kName = "frmMiscellaneous";
+
   explicit FrmMiscellaneous(AppContext& app);
 
   // NukeOnDelete on every volume under BitBucket\Volume. When that key cannot be opened it

@@ -53,7 +53,7 @@ std::vector<TweakWrite> VisualEffects(bool set) {
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmPerformance";
+  t.window = FrmPerformance::kName;
   t.caption = "Performance Tweaks";
   t.outerFrame = "Performance";
   t.groups = {

@@ -12,7 +12,7 @@ constexpr const char* kExplorerUser = "Software\\Microsoft\\Windows\\CurrentVers
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmStartMenu";
+  t.window = FrmStartMenu::kName;
   t.caption = "Start Menu & Taskbar";
   t.outerFrame = "Start Menu && Taskbar";
   t.groups = {

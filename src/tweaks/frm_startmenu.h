@@ -9,6 +9,8 @@ const TweakPageTable& StartMenuTable();
 // taskbar and the Documents part of the Start menu.
 class FrmStartMenu : public TweakPage {
  public:
+  static constexpr const char* kName = "frmStartMenu";
+
   explicit FrmStartMenu(AppContext& app);
 };
 

@@ -10,11 +10,11 @@
 namespace bt::tweaks {
 
 void RegisterWindows(AppContext& app) {
-  RegisterWindow<FrmPerformance>(app, "frmPerformance");
-  RegisterWindow<FrmMiscellaneous>(app, "frmMiscellaneous");
-  RegisterWindow<FrmStartMenu>(app, "frmStartMenu");
-  RegisterWindow<FrmDesktop>(app, "frmDesktop");
-  RegisterWindow<FrmControlPanel>(app, "frmControlPanel");
+  RegisterWindow<FrmPerformance>(app);
+  RegisterWindow<FrmMiscellaneous>(app);
+  RegisterWindow<FrmStartMenu>(app);
+  RegisterWindow<FrmDesktop>(app);
+  RegisterWindow<FrmControlPanel>(app);
 }
 
 std::vector<const TweakPageTable*> AllTweakTables() {

@@ -101,7 +101,7 @@ struct MiscPage {
     StartRoutine(app);
     app.forms.Show("frmMiscellaneous", app.forms.Loaded("frmmain"));
   }
-  FrmMiscellaneous& Page() { return app.forms.Load<FrmMiscellaneous>("frmMiscellaneous"); }
+  FrmMiscellaneous& Page() { return app.forms.Load<FrmMiscellaneous>(); }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
     for (const auto& d : ui.dialogs) out.push_back(d.request.text);

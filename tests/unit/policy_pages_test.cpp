@@ -51,7 +51,8 @@ TEST_F(TweakPages, PolicyPagesConfirmEvenInQuietMode) {
     // On this empty machine a box that reads set from a missing value is named after it.
     EXPECT_EQ(ui.dialogs[0].request.text.substr(0, std::string(c.confirmation).size()), c.confirmation);
     EXPECT_TRUE(session.restartPending);
-    EXPECT_TRUE(app.forms.Close(page));
+    // ZevevArarod's Save closes the page itself.
+    if (app.forms.IsLoaded(c.window)) EXPECT_TRUE(app.forms.Close(page));
   }
 }
 

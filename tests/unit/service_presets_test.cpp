@@ -34,7 +34,7 @@ class SpyServices final : public Services {
   Status SetStartType(std::string_view n, std::uint32_t t) override {
     Call c{std::string(n), t, -1, -1};
     if (forms != nullptr)
-      if (auto* p = dynamic_cast<FrmProgress*>(forms->Loaded("frmprogress"))) c.value = p->Value(), c.max = p->Max();
+      if (auto* p = forms->Loaded<FrmProgress>()) c.value = p->Value(), c.max = p->Max();
     calls.push_back(c);
     return inner_.SetStartType(n, t);
   }
@@ -234,7 +234,7 @@ TEST(ServicePresets, QuietSafeWithoutThePageAsksOnlyAboutSharing) {
 
 TEST(ServicePresets, QuietSafeOnTheLoadedPageLeavesItsList) {
   PresetRun run;
-  auto& page = run.app.forms.Load<FrmServices>("frmServices");
+  auto& page = run.app.forms.Load<FrmServices>();
   page.Command12_Click();
   const auto items = page.Get("ListView1").items.size();
   ASSERT_GT(items, 0u);

@@ -32,7 +32,7 @@ struct TweakEngine : ::testing::Test {
 };
 
 TEST_F(TweakEngine, QuietModeSilencesTheConfirmationButNotTheQuestion) {
-  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  auto& page = app.forms.Load<FrmPerformance>();
   EXPECT_FALSE(page.visible);
   session.quietMode = true;
   page.SetBox("Check2(1)", true);
@@ -46,7 +46,7 @@ TEST_F(TweakEngine, QuietModeSilencesTheConfirmationButNotTheQuestion) {
 }
 
 TEST_F(TweakEngine, AHiddenPageShownLaterKeepsWhatItHoldsWithoutReadingAgain) {
-  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  auto& page = app.forms.Load<FrmPerformance>();
   page.Recommend();
   EXPECT_TRUE(page.IsSet("Check22"));
   // Recommend writes nothing; only the WMI check may try to start its service.
@@ -58,7 +58,7 @@ TEST_F(TweakEngine, AHiddenPageShownLaterKeepsWhatItHoldsWithoutReadingAgain) {
 
 TEST_F(TweakEngine, AnEmptyPageOpensAllCleared) {
   // A machine without any of the page's keys: every read fails, nothing shows set.
-  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  auto& page = app.forms.Load<FrmPerformance>();
   for (const TweakBinding& b : page.Table().bindings) {
     SCOPED_TRACE(b.FullName());
     EXPECT_EQ(page.Bound(b).value, 0);
