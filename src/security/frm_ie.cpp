@@ -85,12 +85,12 @@ TweakPageTable MakeTable() {
   t.buttons = {
       {"Command10", "Erase IE Internet Files",
        "Erase IE cookies, cache, history and index.dat files.  Requires a reboot.", TweakButton::Role::Action,
-       "Frame2"},
+       "Frame2", Calls(&FrmIE::Command10_Click)},
       {"Command21", "Flush DNS Cache", "Flushes your DNS cache to increase DNS lookup performance.",
-       TweakButton::Role::Action, "Frame2"},
+       TweakButton::Role::Action, "Frame2", Calls(&FrmIE::Command21_Click)},
       {"Command8", "Phishing Filter", "Change settings for the Phishing Filter for Internet Explorer.",
-       TweakButton::Role::Action, "Frame2"},
-      {"Command2", "IE8 InPrivate Filtering", "", TweakButton::Role::Action, "Frame2"},
+       TweakButton::Role::Action, "Frame2", Calls(&FrmIE::Command8_Click)},
+      {"Command2", "IE8 InPrivate Filtering", "", TweakButton::Role::Action, "Frame2", Calls(&FrmIE::Command2_Click)},
       {"Command6", "Save Settings", "Save Settings for Internet Explorer tab", TweakButton::Role::Save, "Frame2"},
       {"Command1", "Close This Window", "", TweakButton::Role::Close, ""},
   };
@@ -150,13 +150,6 @@ void FrmIE::Form_Unload() {
   closeOwned(forms.Loaded<FrmIE2>());
   closeOwned(forms.Loaded<FrmInPrivate>());
   TweakPage::Form_Unload();
-}
-
-void FrmIE::Action(std::string_view button) {
-  if (button == "Command10") Command10_Click();
-  else if (button == "Command21") Command21_Click();
-  else if (button == "Command8") Command8_Click();
-  else if (button == "Command2") Command2_Click();
 }
 
 void FrmIE::Command10_Click() {

@@ -34,9 +34,6 @@ class FrmIE : public tweaks::TweakPage {
       "DNS Caching Service has started successfully!  Would you still like to flush the cache?";
   static constexpr const char* kNotStarted = "DNS Caching Service could not be started!";
 
- protected:
-  void Action(std::string_view button) override;
-
  private:
   void Flush(WindowStyle style);
 };

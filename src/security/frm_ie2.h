@@ -20,9 +20,6 @@ class FrmIE2 : public tweaks::TweakPage {
 
   // Its owner, the Internet Explorer page, is still open: nothing to bring back.
   void Form_Unload() override {}
-
- protected:
-  void Action(std::string_view button) override;
 };
 
 }  // namespace bt::security

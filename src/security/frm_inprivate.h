@@ -22,9 +22,6 @@ class FrmInPrivate : public tweaks::TweakPage {
   void Form_Load() override;
   // Its owner, the Internet Explorer page, is still open: nothing to bring back.
   void Form_Unload() override {}
-
- protected:
-  void Action(std::string_view button) override;
 };
 
 }  // namespace bt::security

@@ -15,14 +15,10 @@ class FrmLockDown : public tweaks::TweakPage {
 
   explicit FrmLockDown(AppContext& app);
 
-  void Command1_Click();  // Save Settings, then close
   void Label1_Click();    // More Info... of each group
   void Label2_Click();
   void Label3_Click();
   void Label4_Click();
-
- protected:
-  void Action(std::string_view control) override;
 };
 
 }  // namespace bt::security

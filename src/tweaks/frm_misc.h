@@ -43,9 +43,6 @@ class FrmMiscellaneous : public TweakPage {
   static constexpr const char* kIconCacheMissingTitle = "Iconcache.db File is Missing!";
   static std::string IconCacheMissingText();
 
- protected:
-  void Action(std::string_view button) override;
-
  private:
   Status walkStatus_ = kOk;
   Status arrowStatus_ = kOk;

@@ -247,11 +247,16 @@ void TweakPage::Build() {
       case TweakButton::Role::Save: c.events["Click"] = [this] { Save(); }; break;
       case TweakButton::Role::Recommend: c.events["Click"] = [this] { Recommend(); }; break;
       case TweakButton::Role::Close: c.events["Click"] = [this] { CloseWindow(); }; break;
-      case TweakButton::Role::Action: {
-        std::string name = tb.name;
-        c.events["Click"] = [this, name] { Action(name); };
+      case TweakButton::Role::SaveAndClose:
+        c.events["Click"] = [this] {
+          Save();
+          CloseWindow();
+        };
         break;
-      }
+      case TweakButton::Role::Action:
+        if (!tb.onClick) throw std::logic_error(table_.window + ": the button " + tb.name + " has no handler");
+        c.events["Click"] = [this, click = tb.onClick] { click(*this); };
+        break;
     }
     if (tb.group.empty()) bottom.push_back(&c);
     else addRow(tb.group, 0, {&c});
@@ -281,6 +286,36 @@ void TweakPage::Build() {
   }
   lay.buttons = bottom;
   layout::Arrange(*this, lay);
+  CheckNames();
+}
+
+void TweakPage::CheckNames() {
+  auto control = [this](std::string_view full, std::string_view where) {
+    auto [name, index] = SplitFullName(full);
+    if (Find(name, index) == nullptr)
+      throw std::logic_error(table_.window + ": " + std::string(where) + " names " + std::string(full) +
+                             ", which the page does not have");
+  };
+  auto binding = [this](std::string_view full, std::string_view where) {
+    if (table_.Find(full) == nullptr)
+      throw std::logic_error(table_.window + ": " + std::string(where) + " names " + std::string(full) +
+                             ", which is none of its bindings");
+  };
+  auto textBoxes = [&](const std::vector<TweakWrite>& writes, std::string_view where) {
+    for (const TweakWrite& w : writes)
+      if (w.op == TweakWrite::Op::DwordFromText || w.op == TweakWrite::Op::SzFromText) control(w.text, where);
+  };
+  for (const TweakBinding& b : table_.bindings) {
+    textBoxes(b.whenSet, "a write of " + b.FullName());
+    if (b.whenCleared) textBoxes(*b.whenCleared, "a write of " + b.FullName());
+  }
+  for (const SaveStep& step : table_.save) {
+    for (const std::string& name : step.bindings) binding(name, "a save step");
+    textBoxes(step.always, "a save step");
+    if (step.kind == SaveStep::Kind::Ask) binding(step.binding, "a question of Save");
+  }
+  for (const std::string& name : table_.recommendClears) binding(name, "the recommended pattern");
+  for (const std::string& name : table_.recommendSets) binding(name, "the recommended pattern");
 }
 
 void TweakPage::Form_Load() {
@@ -394,11 +429,7 @@ void TweakPage::Save() {
     switch (step.kind) {
       case SaveStep::Kind::Write:
         if (step.when && !step.when(*this)) break;
-        for (const auto& name : step.bindings) {
-          const TweakBinding* b = table_.Find(name);
-          if (b == nullptr) throw std::logic_error(table_.window + ": no binding " + name);
-          WriteBinding(*b);
-        }
+        for (const auto& name : step.bindings) WriteBinding(*table_.Find(name));  // checked when built
         for (const TweakWrite& w : step.always) (void)Perform(w);
         break;
       case SaveStep::Kind::Ask: {

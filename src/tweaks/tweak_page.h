@@ -110,15 +110,26 @@ struct TweakGroup {
   int columns = 1;      // columns of controls inside it
 };
 
+// What a button of the page's own does when clicked.
+using ButtonClick = std::function<void(TweakPage&)>;
+
 struct TweakButton {
-  enum class Role { Save, Recommend, Close, Action };
+  enum class Role { Save, Recommend, Close, SaveAndClose, Action };
   std::string name;
   std::string caption;
   std::string toolTip;
   Role role = Role::Action;
   std::string group;  // "" : the row under the groups
+  ButtonClick onClick;  // Action: its handler (a button without one does not build)
   ControlKind kind = ControlKind::Button;  // a clickable label ("More Info...") acts as well
 };
+
+// The handler of an action button that is a member of the page's class. The table is the
+// class's own, so a page of another class is a mistake: the click then fails loudly.
+template <class P>
+ButtonClick Calls(void (P::*member)()) {
+  return [member](TweakPage& page) { (dynamic_cast<P&>(page).*member)(); };
+}
 
 // One step of Save, run in order.
 struct SaveStep {
@@ -194,11 +205,13 @@ class TweakPage : public Page {
  protected:
   // The part of Recommend that depends on the machine, after the table's pattern.
   virtual void RecommendForMachine() {}
-  // An action button of the page.
-  virtual void Action(std::string_view /*button*/) {}
 
  private:
   void Build();
+  // Every control name the table refers to (save steps, questions, recommended pattern,
+  // text boxes a write reads) names a control of the page: a typo fails the build of
+  // the page, not the click that would reach it.
+  void CheckNames();
   void WriteBinding(const TweakBinding& b);
   void CloseCurrentKey();
   std::string Confirmation() const;

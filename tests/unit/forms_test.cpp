@@ -6,6 +6,7 @@
 #include "ui/form.h"
 #include "ui/forms.h"
 #include "ui/headless/headless_ui.h"
+#include "ui/ui.h"
 
 namespace bt {
 namespace {
@@ -76,6 +77,35 @@ TEST_F(FormsTest, ClosingAWindowThatIsNotLoadedIsAnError) {
   Alpha stray(ui);
   EXPECT_EQ(ErrorOf([&] { forms.Close(stray); }), "cannot close frmAlpha: that window is not loaded");
   EXPECT_EQ(forms.Loaded<Alpha>(), &second);
+}
+
+TEST(HandlerFailure, NamesWhatDidNotFinishAndWhere) {
+  HeadlessUi ui;
+  Form page(ui, "frmIE", "Internet Explorer Tweaks");
+  Control& save = page.Add(ControlKind::Button, "Command6");
+  save.caption = "&Save Settings";
+  Control& unnamed = page.Add(ControlKind::Timer, "Timer1");
+  const struct {
+    const Form* form;
+    const Control* control;
+    const char* text;
+    const char* title;
+  } cases[] = {
+      {&page, &save, "In the window \"Internet Explorer Tweaks\", \"Save Settings\" did not finish: boom",
+       "Internet Explorer Tweaks"},
+      {&page, &unnamed, "In the window \"Internet Explorer Tweaks\", \"Timer1\" did not finish: boom",
+       "Internet Explorer Tweaks"},
+      {&page, nullptr, "The window did not finish: boom", "Internet Explorer Tweaks"},
+      {nullptr, nullptr, "The program did not finish: boom", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    MessageRequest r = HandlerFailure(c.form, c.control, "boom");
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.title, c.title);
+    EXPECT_EQ(r.icon, MsgIcon::Critical);
+    EXPECT_EQ(r.buttons, MsgButtons::Ok);
+  }
 }
 
 }  // namespace

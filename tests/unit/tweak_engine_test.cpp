@@ -66,6 +66,36 @@ TEST_F(TweakEngine, AnEmptyPageOpensAllCleared) {
   }
 }
 
+TEST_F(TweakEngine, ANameTheTableDoesNotHaveFailsTheBuildOfThePage) {
+  const struct {
+    const char* label;
+    std::function<void(TweakPageTable&)> spoil;
+    const char* error;
+  } cases[] = {
+      {"save step", [](TweakPageTable& t) { t.save.push_back(Write({"Check1(4)"})); },
+       "frmPerformance: a save step names Check1(4), which is none of its bindings"},
+      {"question", [](TweakPageTable& t) { t.save.push_back(Ask("Check9", "T", {})); },
+       "frmPerformance: a question of Save names Check9, which is none of its bindings"},
+      {"recommended", [](TweakPageTable& t) { t.recommendSets.push_back("Check1(24)"); },
+       "frmPerformance: the recommended pattern names Check1(24), which is none of its bindings"},
+      {"text box", [](TweakPageTable& t) { t.save.push_back(Always({DwordFromText(HKLM, "K", "V", "Text9")})); },
+       "frmPerformance: a save step names Text9, which the page does not have"},
+      {"button", [](TweakPageTable& t) { t.buttons.push_back({"Command9", "Go", "", TweakButton::Role::Action, ""}); },
+       "frmPerformance: the button Command9 has no handler"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TweakPageTable table = PerformanceTable();
+    c.spoil(table);
+    try {
+      TweakPage page(app, table);
+      ADD_FAILURE() << "built";
+    } catch (const std::logic_error& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+}
+
 TEST(ShownCaption, AmpersandsAndTrailingBlanks) {
   EXPECT_EQ(ShownCaption("Start Menu && Taskbar "), "Start Menu & Taskbar");
   EXPECT_EQ(ShownCaption("A&&&&B"), "A&&B");
