@@ -1,6 +1,6 @@
 #pragma once
+#include "kit/page.h"
 #include "platform/service_control.h"
-#include "app/page.h"
 
 namespace bt {
 

@@ -1,7 +1,7 @@
 #include "app/frm_createpass.h"
 
-#include "app/app.h"
 #include "app/password_windows.h"
+#include "kit/app.h"
 
 namespace bt {
 

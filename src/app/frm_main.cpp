@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
 #include "app/frm_about.h"
 #include "app/frm_changepass.h"
 #include "app/frm_createpass.h"
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
+#include "kit/app.h"
+#include "kit/restore_point.h"
 #include "platform/common.h"
 #include "platform/text.h"
 
@@ -273,9 +274,7 @@ void FrmMain::RestorePointQuestion() {
   if (r != MsgResult::Yes) return;
   // The restore window must not bring this window up while it is still loading.
   app.session.mainWindowReady = false;
-  auto& restore = app.forms.Load<FrmSysRestore>();
-  restore.CmdCreate_Click();
-  if (Form* still = app.forms.Loaded<FrmSysRestore>()) app.forms.Close(*still);
+  MakeRestorePoint(app);
 }
 
 void FrmMain::Form_Unload() {

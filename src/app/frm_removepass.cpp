@@ -1,8 +1,8 @@
 #include "app/frm_removepass.h"
 
-#include "app/app.h"
 #include "app/frm_main.h"
 #include "app/password_windows.h"
+#include "kit/app.h"
 
 namespace bt {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/firewall.h"
 #include "ui/layout.h"
 

@@ -1,10 +1,10 @@
 #include "security/frm_ie.h"
 
-#include "app/app.h"
+#include "kit/app.h"
+#include "kit/table_rows.h"
 #include "platform/common.h"
 #include "security/frm_ie2.h"
 #include "security/frm_inprivate.h"
-#include "tweaks/table_rows.h"
 
 namespace bt::security {
 

@@ -1,6 +1,6 @@
 #include "security/frm_ie2.h"
 
-#include "app/app.h"
+#include "kit/app.h"
 
 namespace bt::security {
 

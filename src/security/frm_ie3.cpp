@@ -1,6 +1,6 @@
 #include "security/frm_ie3.h"
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/registry_access.h"
 #include "ui/layout.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::security {
 

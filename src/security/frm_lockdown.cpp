@@ -1,6 +1,6 @@
 #include "security/frm_lockdown.h"
 
-#include "tweaks/table_rows.h"
+#include "kit/table_rows.h"
 
 namespace bt::security {
 

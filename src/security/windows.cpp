@@ -1,6 +1,6 @@
 #include "security/windows.h"
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "security/frm_firewall.h"
 #include "security/frm_ie.h"
 #include "security/frm_ie2.h"

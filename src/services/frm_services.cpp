@@ -1,6 +1,6 @@
 #include "services/frm_services.h"
 
-#include "app/frm_progress.h"
+#include "kit/frm_progress.h"
 #include "services/service_table.h"
 #include "ui/layout.h"
 

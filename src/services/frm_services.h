@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "services/presets.h"
 
 namespace bt::services {

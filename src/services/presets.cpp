@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/frm_progress.h"
+#include "kit/frm_progress.h"
 #include "platform/common.h"
 #include "platform/text.h"
 #include "services/frm_services.h"

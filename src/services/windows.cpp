@@ -1,6 +1,6 @@
 #include "services/windows.h"
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "services/frm_services.h"
 
 namespace bt::services {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "app/app.h"
-#include "app/frm_sysrestore.h"
+#include "kit/app.h"
+#include "kit/restore_point.h"
 #include "platform/registry_access.h"
 #include "ui/layout.h"
 
@@ -163,10 +163,7 @@ void FrmStartupManager::OfferRestorePoint(bool* cancelled) {
       MsgIcon::Question, MsgButtons::YesNoCancel);
   *cancelled = r == MsgResult::Cancel;
   if (r != MsgResult::Yes) return;
-  auto& restore = app.forms.Load<FrmSysRestore>();
-  restore.Get("txtRPName").text = "Removal of RegOpenKeyEx objects";
-  restore.CmdCreate_Click();
-  if (Form* still = app.forms.Loaded<FrmSysRestore>()) app.forms.Close(*still);
+  MakeRestorePoint(app, "Removal of RegOpenKeyEx objects");
 }
 
 void FrmStartupManager::Command44_Click() {

@@ -1,6 +1,6 @@
 #include "startup/windows.h"
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "startup/frm_startup_manager.h"
 
 namespace bt::startup {

@@ -1,9 +1,10 @@
 #include "tweaks/frm_misc.h"
 
-#include "app/app.h"
+#include "kit/app.h"
+#include "kit/table_rows.h"
+#include "kit/window_names.h"
 #include "platform/common.h"
 #include "platform/registry_access.h"
-#include "tweaks/table_rows.h"
 
 namespace bt::tweaks {
 
@@ -255,7 +256,7 @@ Status FrmMiscellaneous::Remember(std::string_view name, std::uint32_t value, St
 
 void FrmMiscellaneous::Command20_Click() {
   // Beside this page, not instead of it: the page stays open.
-  App().forms.Show("IE3", App().forms.Loaded("frmmain"));
+  App().forms.Show(windows::kMoreIETweaks, App().forms.Loaded(windows::kMain));
 }
 
 std::string FrmMiscellaneous::IconCacheMissingText() {

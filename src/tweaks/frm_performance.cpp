@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "kit/table_rows.h"
 #include "platform/common.h"
 #include "platform/text.h"
 #include "platform/wmi.h"
-#include "tweaks/table_rows.h"
 
 namespace bt::tweaks {
 

@@ -1,6 +1,6 @@
 #include "tweaks/frm_startmenu.h"
 
-#include "tweaks/table_rows.h"
+#include "kit/table_rows.h"
 
 namespace bt::tweaks {
 

@@ -1,6 +1,6 @@
 #include "tweaks/windows.h"
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "tweaks/frm_controlpanel.h"
 #include "tweaks/frm_desktop.h"
 #include "tweaks/frm_misc.h"

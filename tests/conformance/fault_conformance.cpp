@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
 #include "backend.h"
+#include "kit/app.h"
 #include "platform/change_gate.h"
 #include "platform/common.h"
 #include "platform/registry_access.h"

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/windows.h"
 #include "backend.h"
+#include "kit/app.h"
+#include "kit/tweak_page.h"
 #include "platform/change_gate.h"
 #include "platform/registry_access.h"
 #include "platform/text.h"
+#include "program/all_windows.h"
 #include "security/windows.h"
-#include "tweaks/tweak_page.h"
+#include "tweaks/windows.h"
 
 #if !defined(BT_BACKEND_WIN32)
 #include "platform/sim/sim_machine.h"
@@ -57,7 +58,7 @@ struct Run {
   explicit Run(Machine& m) : gate(m, RegistryLayout::ThisProcess(IsHost64Bit(m.facts))) {
     session.registryView = RegistryView::For(IsHost64Bit(m.facts));
     app = std::make_unique<AppContext>(gate.machine(), session, ui);
-    RegisterAppWindows(*app);
+    RegisterAllWindows(*app);
   }
   ~Run() { app->forms.UnloadAll(); }
   ChangeGate gate;

@@ -1,17 +1,17 @@
 // The application shell's windows, driven directly on a simulated machine.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "platform/change_gate.h"
 #include "app/frm_control.h"
 #include "app/frm_main.h"
 #include "app/frm_placeholder.h"
-#include "app/frm_progress.h"
 #include "app/frm_sysrestore.h"
 #include "app/startup.h"
-#include "app/windows.h"
+#include "kit/app.h"
+#include "kit/frm_progress.h"
+#include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/text.h"
+#include "program/all_windows.h"
 #include "ui/headless/headless_ui.h"
 
 namespace bt {
@@ -33,7 +33,7 @@ struct AppWindows : ::testing::Test {
   AppContext app{m, session, ui};
 
   AppWindows() {
-    RegisterAppWindows(app);
+    RegisterAllWindows(app);
     EXPECT_EQ(sim.registry.CreateKeyPath(kHklmSettings), kOk);
     EXPECT_EQ(sim.registry.CreateKeyPath(kHkcuSettings), kOk);
     sim.files.SetProgramFolder(kProgramFolder);

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/app.h"
-#include "app/page.h"
+#include "kit/app.h"
+#include "kit/page.h"
 #include "ui/form.h"
 #include "ui/forms.h"
 #include "ui/headless/headless_ui.h"

@@ -6,14 +6,14 @@
 #include <map>
 #include <set>
 
-#include "app/app.h"
-#include "platform/change_gate.h"
-#include "app/frm_progress.h"
 #include "app/startup.h"
-#include "app/windows.h"
+#include "kit/app.h"
+#include "kit/frm_progress.h"
+#include "platform/change_gate.h"
 #include "platform/common.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/text.h"
+#include "program/all_windows.h"
 #include "services/frm_services.h"
 #include "services/presets.h"
 #include "services/service_table.h"
@@ -66,7 +66,7 @@ struct PresetRun {
         services(sim->services),
         m{sim->registry, services, sim->wmi, sim->shell, sim->files, sim->firewall, sim->facts, sim->sound, sim->help} {
     services.forms = &app.forms;
-    RegisterAppWindows(app);
+    RegisterAllWindows(app);
     EXPECT_EQ(sim->registry.SetValuePath(kSettings, "RestorSet", RegValue{kRegDword, {1, 0, 0, 0}}), kOk);
     StartRoutine(app);
   }

@@ -2,12 +2,12 @@
 // auto tuner loads it.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/windows.h"
+#include "kit/app.h"
+#include "kit/tweak_page.h"
 #include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
+#include "program/all_windows.h"
 #include "tweaks/frm_performance.h"
-#include "tweaks/tweak_page.h"
 #include "ui/headless/headless_ui.h"
 
 namespace bt::tweaks {
@@ -23,7 +23,7 @@ struct TweakEngine : ::testing::Test {
   AppContext app{gate.machine(), session, ui};
 
   TweakEngine() {
-    RegisterAppWindows(app);
+    RegisterAllWindows(app);
     EXPECT_EQ(sim.registry.CreateKeyPath(kMemory), kOk);
     MemoryStatus m;
     m.totalPhys = 300ull << 20;

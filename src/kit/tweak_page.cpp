@@ -1,4 +1,4 @@
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 #include <cmath>
 #include <map>

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "platform/registry.h"
 
 namespace bt::tweaks {
@@ -120,7 +120,7 @@ struct TweakButton {
   std::string toolTip;
   Role role = Role::Action;
   std::string group;  // "" : the row under the groups
-  ButtonClick onClick;  // Action: its handler (a button without one does not build)
+  ButtonClick onClick = {};  // Action: its handler (a button without one does not build)
   ControlKind kind = ControlKind::Button;  // a clickable label ("More Info...") acts as well
 };
 
@@ -229,8 +229,5 @@ std::optional<double> TypedNumber(std::string_view text);
 
 // The caption as a message names it: as the window shows it, without trailing blanks.
 std::string ShownCaption(std::string_view stored);
-
-// Every tweak page's table, for the tests that walk them all.
-std::vector<const TweakPageTable*> AllTweakTables();
 
 }  // namespace bt::tweaks

@@ -1,8 +1,8 @@
-#include "app/frm_progress.h"
+#include "kit/frm_progress.h"
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "kit/app.h"
 
 namespace bt {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/service_control.h"
 #include "ui/form.h"
 
