@@ -14,8 +14,9 @@ FrmProgress::FrmProgress(AppContext& app) : Page(app, "frmprogress", "", Return:
   bar.min = 0, bar.max = 100, bar.value = 0;
 }
 
-FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max) {
+FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max, LongWork* work) {
   auto& f = static_cast<FrmProgress&>(app.forms.Show("frmprogress"));
+  f.work_ = work;
   f.caption = std::string(title);
   Control& bar = f.Get("ProgressBar1");
   bar.max = std::max(max, 0);
@@ -31,7 +32,16 @@ void FrmProgress::Step() {
   Changed();
 }
 
-void FrmProgress::Finish() { App().forms.Close(*this); }
+bool FrmProgress::Form_QueryUnload() {
+  if (work_ == nullptr || !work_->Running()) return true;
+  work_->Stop();
+  return false;
+}
+
+void FrmProgress::Finish() {
+  work_ = nullptr;
+  App().forms.Close(*this);
+}
 
 int FrmProgress::Value() { return Get("ProgressBar1").value; }
 int FrmProgress::Max() { return Get("ProgressBar1").max; }

@@ -13,8 +13,10 @@ class FrmProgress : public Page {
   // The window does not scale itself: its caller places it.
   void Form_Load() override {}
 
-  // Shows the window (modeless, no owner) with this title and the bar at 0 of max.
-  static FrmProgress& Begin(AppContext& app, std::string_view title, int max);
+  // Shows the window (modeless, no owner) with this title and the bar at 0 of max. With
+  // the caller's running work, closing the window stops the work; it goes at Finish.
+  static FrmProgress& Begin(AppContext& app, std::string_view title, int max, LongWork* work = nullptr);
+  bool Form_QueryUnload() override;
   // Raises the bar by one, up to its maximum.
   void Step();
   // Closes (unloads) the window.
@@ -22,6 +24,9 @@ class FrmProgress : public Page {
 
   int Value();
   int Max();
+
+ private:
+  LongWork* work_ = nullptr;
 };
 
 }  // namespace bt
