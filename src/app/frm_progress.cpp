@@ -27,9 +27,10 @@ FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max
 }
 
 void FrmProgress::Step() {
+  // The model only: the screen follows at the caller's work's repaint, a few times a
+  // second, rather than once per item.
   Control& bar = Get("ProgressBar1");
   bar.value = std::min(bar.value + 1, bar.max);
-  Changed();
 }
 
 bool FrmProgress::Form_QueryUnload() {

@@ -17,7 +17,7 @@ class FrmProgress : public Page {
   // the caller's running work, closing the window stops the work; it goes at Finish.
   static FrmProgress& Begin(AppContext& app, std::string_view title, int max, LongWork* work = nullptr);
   bool Form_QueryUnload() override;
-  // Raises the bar by one, up to its maximum.
+  // Raises the bar by one, up to its maximum (shown at the next repaint).
   void Step();
   // Closes (unloads) the window.
   void Finish();
