@@ -36,6 +36,7 @@ class FrmSysRestore : public RestorePointWindow {
 
  private:
   ServiceControl ctlService2_;
+  LongWork work_;  // the creation: wait cursor, one at a time
   std::int16_t optSel_ = 12;
   bool createFailed_ = false;
 };

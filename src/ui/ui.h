@@ -6,6 +6,7 @@
 
 #include "platform/common.h"
 #include "platform/system_facts.h"
+#include "ui/long_work.h"
 
 namespace bt {
 
@@ -47,6 +48,9 @@ class Ui {
   virtual void InitCommonControls() {}
   // Lets pending window messages run (user clicks may run inside).
   virtual void DoEvents() = 0;
+  // Brings the windows on the screen up to date with their models now (long work calls
+  // it between items, at a bounded rate); headless: nothing.
+  virtual void Repaint() {}
   // The progress window's title and maximum each time it is shown.
   virtual void ProgressShown(std::string_view /*title*/, int /*max*/) {}
 
@@ -65,10 +69,5 @@ class Ui {
 // (the control, or the window when none), in which window, and why. Headless the failure
 // is not caught: the scenario fails with it.
 MessageRequest HandlerFailure(const Form* form, const Control* control, std::string_view why);
-
-// Pause, letting this Ui's pending messages run meanwhile.
-inline void Pause(SystemFacts& facts, Ui& ui, int seconds) {
-  Pause(facts, [&ui] { ui.DoEvents(); }, seconds);
-}
 
 }  // namespace bt
