@@ -154,6 +154,10 @@ const TweakBinding* TweakPageTable::Find(std::string_view fullName) const {
   return nullptr;
 }
 
+void RegisterTablePage(AppContext& app, const TweakPageTable& table) {
+  app.forms.RegisterAs(table.window, [&app, &table] { return std::make_unique<TweakPage>(app, table); });
+}
+
 std::optional<double> TypedNumber(std::string_view text) {
   std::string t = Trim(text);
   if (t.empty()) return std::nullopt;

@@ -223,6 +223,10 @@ class TweakPage : public Page {
   std::vector<std::pair<const TweakBinding*, Status>> failures_;
 };
 
+// Registers a page that is only its table, with no class of its own, under the table's
+// window name.
+void RegisterTablePage(AppContext& app, const TweakPageTable& table);
+
 // A number as the user types it into a text box (blanks around it allowed); nullopt when
 // the text is not one, an empty text included.
 std::optional<double> TypedNumber(std::string_view text);

@@ -16,7 +16,7 @@ constexpr const char* kWinlogon = "Software\\Microsoft\\Windows NT\\CurrentVersi
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = FrmLoginAuth::kName;
+  t.window = "frmLoginAuth";
   t.caption = "Login and Authentication Tweaks";
   t.outerFrame = "Login";
   t.groups = {{"Frame1", "Login and Authentication", 0, 2}};
@@ -89,7 +89,5 @@ const TweakPageTable& LoginAuthTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmLoginAuth::FrmLoginAuth(AppContext& app) : TweakPage(app, LoginAuthTable()) {}
 
 }  // namespace bt::security

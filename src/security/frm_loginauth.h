@@ -3,14 +3,7 @@
 
 namespace bt::security {
 
-const tweaks::TweakPageTable& LoginAuthTable();
-
 // The Login and Authentication page: logon, password and workstation-lock settings.
-class FrmLoginAuth : public tweaks::TweakPage {
- public:
-  static constexpr const char* kName = "frmLoginAuth";
-
-  explicit FrmLoginAuth(AppContext& app);
-};
+const tweaks::TweakPageTable& LoginAuthTable();
 
 }  // namespace bt::security

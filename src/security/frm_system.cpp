@@ -29,7 +29,7 @@ TweakBinding Allocate(int column, int index, std::string caption, std::string ti
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = FrmSystem::kName;
+  t.window = "frmSystem";
   t.caption = "System";
   t.outerFrame = "System";
   t.groups = {{"Frame1", "System Settings", 0, 2}};
@@ -106,7 +106,5 @@ const TweakPageTable& SystemTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmSystem::FrmSystem(AppContext& app) : TweakPage(app, SystemTable()) {}
 
 }  // namespace bt::security

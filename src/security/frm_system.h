@@ -3,14 +3,7 @@
 
 namespace bt::security {
 
-const tweaks::TweakPageTable& SystemTable();
-
 // The System page: machine-wide security and reliability settings.
-class FrmSystem : public tweaks::TweakPage {
- public:
-  static constexpr const char* kName = "frmSystem";
-
-  explicit FrmSystem(AppContext& app);
-};
+const tweaks::TweakPageTable& SystemTable();
 
 }  // namespace bt::security

@@ -32,7 +32,7 @@ TweakBinding Caption(std::string group, std::string name, std::string caption, s
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = FrmUAC::kName;
+  t.window = "frmUAC";
   t.caption = "Vista User Account Control Center";
   t.outerFrame = "Brisktune User Account Control Center";
   t.groups = {
@@ -99,7 +99,5 @@ const TweakPageTable& UacTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmUAC::FrmUAC(AppContext& app) : TweakPage(app, UacTable()) {}
 
 }  // namespace bt::security

@@ -20,9 +20,10 @@ void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmIE3>(app);
   RegisterWindow<FrmInPrivate>(app);
   // Security pages.
-  RegisterWindow<FrmUAC>(app);
-  RegisterWindow<FrmLoginAuth>(app);
-  RegisterWindow<FrmSystem>(app);
+  // Pages that are only their table.
+  RegisterTablePage(app, UacTable());
+  RegisterTablePage(app, LoginAuthTable());
+  RegisterTablePage(app, SystemTable());
   RegisterWindow<FrmLockDown>(app);
   // Firewall.
   RegisterWindow<FrmFirewall>(app);

@@ -56,7 +56,7 @@ std::vector<TweakWrite> NameSpaceSteps(const char* gone, const char* made) {
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = FrmControlPanel::kName;
+  t.window = "frmControlPanel";
   t.caption = "Control Panel Tweaks";
   t.outerFrame = "Control Panel";
   t.groups = {
@@ -165,7 +165,5 @@ const TweakPageTable& ControlPanelTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmControlPanel::FrmControlPanel(AppContext& app) : TweakPage(app, ControlPanelTable()) {}
 
 }  // namespace bt::tweaks

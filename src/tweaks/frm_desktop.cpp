@@ -13,7 +13,7 @@ constexpr const char* kWindows = "Software\\Microsoft\\Windows NT\\CurrentVersio
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = FrmDesktop::kName;
+  t.window = "frmDesktop";
   t.caption = "Desktop and Explorer Tweaks";
   t.outerFrame = "Desktop && Explorer";
   t.groups = {
@@ -115,7 +115,5 @@ const TweakPageTable& DesktopTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmDesktop::FrmDesktop(AppContext& app) : TweakPage(app, DesktopTable()) {}
 
 }  // namespace bt::tweaks

@@ -3,15 +3,8 @@
 
 namespace bt::tweaks {
 
-const TweakPageTable& DesktopTable();
-
 // The Desktop and Explorer page: per-user Explorer, desktop and Active Desktop
 // restriction policies.
-class FrmDesktop : public TweakPage {
- public:
-  static constexpr const char* kName = "frmDesktop";
-
-  explicit FrmDesktop(AppContext& app);
-};
+const TweakPageTable& DesktopTable();
 
 }  // namespace bt::tweaks

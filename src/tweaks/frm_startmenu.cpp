@@ -12,7 +12,7 @@ constexpr const char* kExplorerUser = "Software\\Microsoft\\Windows\\CurrentVers
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = FrmStartMenu::kName;
+  t.window = "frmStartMenu";
   t.caption = "Start Menu & Taskbar";
   t.outerFrame = "Start Menu && Taskbar";
   t.groups = {
@@ -103,7 +103,5 @@ const TweakPageTable& StartMenuTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmStartMenu::FrmStartMenu(AppContext& app) : TweakPage(app, StartMenuTable()) {}
 
 }  // namespace bt::tweaks

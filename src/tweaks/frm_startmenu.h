@@ -3,15 +3,8 @@
 
 namespace bt::tweaks {
 
-const TweakPageTable& StartMenuTable();
-
 // The Start Menu and Taskbar page: Explorer restriction policies for the Start menu, the
 // taskbar and the Documents part of the Start menu.
-class FrmStartMenu : public TweakPage {
- public:
-  static constexpr const char* kName = "frmStartMenu";
-
-  explicit FrmStartMenu(AppContext& app);
-};
+const TweakPageTable& StartMenuTable();
 
 }  // namespace bt::tweaks

@@ -12,9 +12,10 @@ namespace bt::tweaks {
 void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmPerformance>(app);
   RegisterWindow<FrmMiscellaneous>(app);
-  RegisterWindow<FrmStartMenu>(app);
-  RegisterWindow<FrmDesktop>(app);
-  RegisterWindow<FrmControlPanel>(app);
+  // Pages that are only their table.
+  RegisterTablePage(app, StartMenuTable());
+  RegisterTablePage(app, DesktopTable());
+  RegisterTablePage(app, ControlPanelTable());
 }
 
 std::vector<const TweakPageTable*> AllTweakTables() {
