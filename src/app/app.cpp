@@ -31,10 +31,11 @@ std::string AppContext::ProgramFile(std::string_view name) const {
   return folder + std::string(name);
 }
 
-bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors) {
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors,
+                  const KeepGoingFn& keepGoing) {
   ReportFn show;
   if (showErrors) show = [&app](const std::string& text) { app.Message(text, MsgIcon::Critical); };
-  return FolderDelete(app.machine.files, folder, contentOnly, show);
+  return FolderDelete(app.machine.files, folder, contentOnly, show, keepGoing);
 }
 
 bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation) {

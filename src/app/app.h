@@ -35,7 +35,9 @@ struct AppContext {
 };
 
 // The shared routines as the windows call them: their messages are the coloured dialog.
-bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors);
+// keepGoing: the long work's Tick, asked per item (see FolderDelete in platform/common.h).
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors,
+                  const KeepGoingFn& keepGoing = {});
 bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation);
 void Pause(AppContext& app, int seconds);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text.h"
+#include "platform/tree_walk.h"
 
 namespace bt::sim {
 namespace {
@@ -425,15 +426,21 @@ class SimWmiConnection final : public WmiConnection {
     }
   }
 
+  // The files or folders in a folder (drive "C:", folder "\\windows\\"), and with recurse
+  // in the folders below it, 64 deep at most; junctions are neither listed nor entered.
   void List(bool dirs, const std::string& drive, const std::string& folder, bool recurse,
-            std::vector<WmiObject>* rows, int depth = 0) {
-    std::vector<FileEntry> entries;
-    if (depth > 64 || w_.files_.Find(drive + folder + "*", &entries) != kOk) return;
-    for (const FileEntry& e : entries) {
-      if (e.IsDirectory() == dirs && !e.IsReparsePoint()) rows->push_back(FsObject(dirs ? "Win32_Directory" : "CIM_DataFile", drive, folder, e));
-      if (recurse && e.IsDirectory() && !e.IsReparsePoint())
-        List(dirs, drive, folder + e.name + "\\", true, rows, depth + 1);
-    }
+            std::vector<WmiObject>* rows) {
+    WalkOptions options;
+    options.maxDepth = recurse ? 64 : 0;
+    WalkTree(
+        w_.files_, drive + folder,
+        [&](const WalkItem& it) {
+          const FileEntry& e = it.entry;
+          if (it.event == WalkEvent::Enter && e.IsDirectory() == dirs && !e.IsReparsePoint())
+            rows->push_back(FsObject(dirs ? "Win32_Directory" : "CIM_DataFile", drive, it.folder.substr(drive.size()), e));
+          return WalkAction::Continue;
+        },
+        options);
   }
 
   HResult Associators(const WqlQuery& q, std::vector<WmiObject>* rows) {
