@@ -31,11 +31,17 @@ std::string AppContext::ProgramFile(std::string_view name) const {
   return folder + std::string(name);
 }
 
-bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors,
-                  const KeepGoingFn& keepGoing) {
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors, LongWork* work) {
   ReportFn show;
   if (showErrors) show = [&app](const std::string& text) { app.Message(text, MsgIcon::Critical); };
-  return FolderDelete(app.machine.files, folder, contentOnly, show, keepGoing);
+  LongWork own(app.ui, TickCountOf(app.machine.facts));
+  if (work == nullptr) work = &own;
+  LongWork::Run run;
+  if (!work->Running()) {
+    run = work->Begin();
+    if (!run) return false;
+  }
+  return FolderDelete(app.machine.files, folder, contentOnly, show, [work] { return work->Tick(); });
 }
 
 bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation) {

@@ -35,9 +35,10 @@ struct AppContext {
 };
 
 // The shared routines as the windows call them: their messages are the coloured dialog.
-// keepGoing: the long work's Tick, asked per item (see FolderDelete in platform/common.h).
+// A folder delete is long work: part of the caller's running work when it gives one
+// (closing its window stops it), otherwise a work of its own.
 bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors,
-                  const KeepGoingFn& keepGoing = {});
+                  LongWork* work = nullptr);
 bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation);
 void Pause(AppContext& app, int seconds);
 
