@@ -97,12 +97,35 @@ if [ ${#scenarios[@]} -gt 0 ]; then
   run "scenarios (i686)" wine "$b32/brisktune-cli.exe" scenario "${scenarios[@]}"
 fi
 
+# Junctions on the real code: Wine cannot make a junction (FSCTL_SET_REPARSE_POINT answers
+# 50), but it lists a Unix symbolic link to a folder as one (attributes 0x410). The cases
+# that need junctions find theirs planted here, in the prefix's drive C, each link leading
+# to a folder beside it (Backend::junctionFolder: C:\bt-junctions\<Suite.Test>). Planted
+# anew before each run, as Wine's RemoveDirectoryW on a link acts on the folder it leads to.
+junctions="$WINEPREFIX/drive_c/bt-junctions"
+plant_junctions() {
+  rm -rf "$junctions"  # removes links, never what they lead to
+  local case link target
+  while read -r case link target; do
+    mkdir -p "$junctions/$case/$target" "$(dirname "$junctions/$case/$link")"
+    ln -s "$junctions/$case/$target" "$junctions/$case/$link"
+  done <<'LINKS'
+Files.JunctionsShowAsReparsePointsAndAreRemovedAlone link target
+Files.JunctionsShowAsReparsePointsAndAreRemovedAlone link-to-empty empty
+FaultConformance.FolderDeleteRemovesJunctionsNotTheirTargets work/planted keep
+FaultConformance.FolderDeleteRemovesJunctionsNotTheirTargets work/loop/back work
+TreeWalk.NeverEntersAJunctionUnlessAsked tree/link elsewhere
+TreeWalk.NeverEntersAJunctionUnlessAsked tree/loop/back tree
+LINKS
+}
+
 # The real-machine tests touch files, services and the registry: from here on the
 # prefix sees no drive but its own and the build folders.
 rm -f "$dosdevices/z:"
 rm -rf "$XDG_DATA_HOME/Trash"
 ln -sfn "$b32" "$dosdevices/t:"
 cd "$work"
+plant_junctions
 run "conformance (i686 on a 64-bit prefix)" wine 'T:\tests\bt_conformance_tests.exe' --gtest_brief=1
 # The file sent to the Recycle Bin left its folder; it must be in the scratch Trash.
 if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
@@ -113,10 +136,12 @@ else
 fi
 if [ -n "$b64" ] && [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
   ln -sfn "$b64" "$dosdevices/u:"
+  plant_junctions
   run "conformance (x86_64)" wine 'U:\tests\bt_conformance_tests.exe' --gtest_brief=1
   rm -f "$dosdevices/u:"
 fi
 rm -f "$dosdevices/t:"
+rm -rf "$junctions"
 
 echo "wine-tests: $failures failed, $(( $(date +%s) - started )) s"
 [ "$failures" -eq 0 ]
