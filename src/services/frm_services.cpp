@@ -7,7 +7,7 @@
 namespace bt::services {
 
 FrmServices::FrmServices(AppContext& app)
-    : Page(app, "frmServices", "Vista Service Manager"), listedServices_(kKnownServiceCount + 1) {
+    : Page(app, "frmServices", "Vista Service Manager") {
   icon = "brisktune";
   Control& list = Add(ControlKind::ListView, "ListView1");
   list.checkBoxes = true;
@@ -79,29 +79,29 @@ void FrmServices::EmptyList() {
 void FrmServices::Query(std::string_view stateText) {
   Control& list = Get("ListView1");
   list.items.clear();
-  std::size_t n = 0;
   ServiceControl& sc = ctlService1();
   for (const KnownService& s : KnownServiceTable()) {
     sc.ServiceName = std::string(s.keyName);
     if (sc.QueryService() != stateText) continue;
-    ++n;
     ListItem item;
     item.cells = {std::string(s.displayName)};
+    item.key = std::string(s.keyName);  // the row names its service, wherever a sort puts it
     list.items.push_back(std::move(item));
-    listedServices_[n] = std::string(s.keyName);
   }
   Changed();
 }
 
 void FrmServices::ActOnTicked(std::string_view progressText, Calls calls) {
-  Control& list = Get("ListView1");
-  const int count = static_cast<int>(list.items.size());
+  // The rows as they are now, each with its own service: the progress window lets
+  // messages run, and a click on the header meanwhile may sort the list.
+  std::vector<ListItem> snapshot = Get("ListView1").items;
+  const int count = static_cast<int>(snapshot.size());
   FrmProgress& progress = FrmProgress::Begin(App(), progressText, count);
   ServiceControl& sc = ctlService1();
-  for (int i = 1; i <= count; ++i) {
+  for (const ListItem& row : snapshot) {
     progress.Step();
-    if (!list.items[static_cast<std::size_t>(i - 1)].ticked) continue;
-    sc.ServiceName = ListedServices(i);
+    if (!row.ticked) continue;
+    sc.ServiceName = row.key;
     switch (calls) {
       case Calls::Stop: sc.StopService(); break;
       case Calls::StopAndDisable:

@@ -27,16 +27,11 @@ class FrmServices : public Page {
 
   bool ApplyPreset(PresetId id);
 
-  // Key name of list item i (from 1); entries past the item count are stale.
-  const std::string& ListedServices(int i) const { return listedServices_.at(static_cast<std::size_t>(i)); }
-
  private:
   enum class Calls { Stop, StopAndDisable, StopAndManual, AutoAndStart };
   void Query(std::string_view stateText);
   void ActOnTicked(std::string_view progressText, Calls calls);
   void EmptyList();
-
-  std::vector<std::string> listedServices_;
 };
 
 }  // namespace bt::services

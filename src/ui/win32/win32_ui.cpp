@@ -176,17 +176,6 @@ bool SameNodes(const std::vector<TreeNode>& a, const std::vector<TreeNode>& b) {
   return true;
 }
 
-// Column sort: numbers by value (sizes, counts), everything else without regard to case.
-bool CellLess(const std::string& a, const std::string& b) {
-  char* ea = nullptr;
-  char* eb = nullptr;
-  double da = std::strtod(a.c_str(), &ea), db = std::strtod(b.c_str(), &eb);
-  bool na = !a.empty() && ea != a.c_str(), nb = !b.empty() && eb != b.c_str();
-  if (na && nb && da != db) return da < db;
-  std::wstring wa = Upper(a), wb = Upper(b);
-  return wa < wb;
-}
-
 LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK PanelProc(HWND, UINT, WPARAM, LPARAM);
 
@@ -723,6 +712,22 @@ void SyncListView(Win32Ui& ui, ControlWindow& cw) {
       setState(static_cast<int>(i), li.selected ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
   }
   cw.items = c.items;
+  // The header shows the model's sort while the rows are in its order.
+  int sortShown = SortedAsShown(c) ? c.sortColumn : -1;
+  if (sortShown != cw.sortColumn || (sortShown >= 0 && c.sortDescending != cw.sortDescending)) {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(h, LVM_GETHEADER, 0, 0));
+    int n = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int i = 0; i < n; ++i) {
+      HDITEMW hd{};
+      hd.mask = HDI_FORMAT;
+      SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
+      hd.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+      if (i == sortShown) hd.fmt |= c.sortDescending ? HDF_SORTDOWN : HDF_SORTUP;
+      SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
+    }
+    cw.sortColumn = sortShown;
+    cw.sortDescending = c.sortDescending;
+  }
 }
 
 void SyncTree(ControlWindow& cw) {
@@ -993,29 +998,6 @@ int EventIndex(const char* name) {
   return 0;
 }
 
-void SortList(ControlWindow& cw, int column) {
-  Control& c = *cw.c;
-  if (cw.sortColumn == column) cw.sortDescending = !cw.sortDescending;
-  else cw.sortColumn = column, cw.sortDescending = false;
-  auto cell = [column](const ListItem& li) {
-    return static_cast<std::size_t>(column) < li.cells.size() ? li.cells[static_cast<std::size_t>(column)] : std::string();
-  };
-  bool desc = cw.sortDescending;
-  std::stable_sort(c.items.begin(), c.items.end(), [&](const ListItem& a, const ListItem& b) {
-    return desc ? CellLess(cell(b), cell(a)) : CellLess(cell(a), cell(b));
-  });
-  HWND header = reinterpret_cast<HWND>(SendMessageW(cw.hwnd, LVM_GETHEADER, 0, 0));
-  int n = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
-  for (int i = 0; i < n; ++i) {
-    HDITEMW hd{};
-    hd.mask = HDI_FORMAT;
-    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
-    hd.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (i == column) hd.fmt |= desc ? HDF_SORTDOWN : HDF_SORTUP;
-    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
-  }
-}
-
 // Notifications from child controls, for the form and for panels alike.
 bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (!fw || !fw->form) return false;
@@ -1142,9 +1124,12 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
           return true;
         }
         if (nm->code == LVN_COLUMNCLICK) {
-          SortList(*cw, reinterpret_cast<NMLISTVIEW*>(lp)->iSubItem);
+          // Sorting is the model's: the rows move with their ticks and keys, and the
+          // window shows them in their new order.
+          int column = reinterpret_cast<NMLISTVIEW*>(lp)->iSubItem;
+          Control* list = &c;
+          ui.Run([list, column] { SortItems(*list, column); });
           PostEvent(fw, cw, EventIndex("ColumnClick"));
-          ui.SyncAll();
           result = 0;
           return true;
         }
