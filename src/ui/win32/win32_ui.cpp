@@ -13,6 +13,7 @@
 #include "ui/form.h"
 #include "ui/forms.h"
 #include "ui/win32/win32_dialogs.h"
+#include "ui/win32/win32_window.h"
 
 namespace bt::win32 {
 
@@ -20,8 +21,7 @@ namespace {
 
 constexpr const wchar_t* kFormClass = L"BrisktuneForm";
 constexpr const wchar_t* kPanelClass = L"BrisktunePanel";
-constexpr UINT kDeferredEvent = WM_APP + 1;
-constexpr UINT kRefocus = WM_APP + 2;  // wParam: the text box whose Validate refused  // wParam: ControlWindow*, lParam: event index
+constexpr UINT kRefocus = WM_APP + 2;  // wParam: the text box whose Validate refused
 constexpr int kComboDropHeight = 200;       // pixels of list below a drop-down
 
 // Events raised from inside a control's own notification run after it returns, so the
@@ -32,64 +32,6 @@ constexpr const char* kDeferredEvents[] = {"ItemCheck", "ItemClick", "ColumnClic
 bool Contained(const Control& c) { return !c.container.empty(); }
 
 }  // namespace
-
-struct ControlWindow {
-  FormWindow* fw = nullptr;
-  Control* c = nullptr;
-  HWND hwnd = nullptr;
-  int id = 0;
-  bool container = false;  // other controls sit inside it
-  // What the window shows now, to touch only what changed.
-  std::string caption, tip, picture;
-  int value = INT_MIN, min = INT_MIN, max = INT_MIN, listIndex = INT_MIN;
-  int fontTenths = 0;
-  bool visible = false, enabled = true, shown = false;
-  RECT rc{-1, -1, -1, -1};
-  std::vector<std::string> columns, entries;
-  std::vector<int> columnWidths;
-  std::vector<ListItem> items;
-  std::vector<TreeNode> nodes;
-  std::vector<HTREEITEM> treeItems;
-  int sortColumn = -1;
-  bool sortDescending = false;
-  bool timerOn = false;
-  int timerInterval = 0;
-  HANDLE image = nullptr;
-  bool imageIsIcon = false;
-  SIZE imageSize{0, 0};
-};
-
-struct FormWindow {
-  Win32Ui* ui = nullptr;
-  Form* form = nullptr;  // nullptr once unloaded
-  HWND hwnd = nullptr;
-  HWND tooltip = nullptr;
-  HMENU menu = nullptr;
-  std::string menuSignature;
-  std::map<int, Control*> menuItems;
-  std::vector<std::unique_ptr<ControlWindow>> controls;
-  std::map<HWND, ControlWindow*> byHwnd;
-  std::map<const Control*, ControlWindow*> byControl;
-  std::string caption;
-  std::string iconName;
-  RECT placed{0, 0, 0, 0};
-  bool everShown = false;
-  bool syncing = false;  // programmatic changes: notifications are not user input
-  // A Validate refused: the focus goes back, and the click that took it is dropped.
-  bool dropClicks = false;
-  int nextId = 1000;
-  HICON bigIcon = nullptr, smallIcon = nullptr;
-
-  ~FormWindow() {
-    for (auto& cw : controls)
-      if (cw->image) {
-        if (cw->imageIsIcon) DestroyIcon(static_cast<HICON>(cw->image));
-        else DeleteObject(cw->image);
-      }
-    if (bigIcon) DestroyIcon(bigIcon);
-    if (smallIcon) DestroyIcon(smallIcon);
-  }
-};
 
 namespace {
 
@@ -158,22 +100,6 @@ std::string LinkMarkup(const std::string& caption) {
     else out += ch;
   }
   return out + "</a>";
-}
-
-bool SameItems(const std::vector<ListItem>& a, const std::vector<ListItem>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].cells != b[i].cells || a[i].key != b[i].key) return false;
-  return true;
-}
-
-bool SameNodes(const std::vector<TreeNode>& a, const std::vector<TreeNode>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].key != b[i].key || a[i].parentKey != b[i].parentKey || a[i].text != b[i].text ||
-        a[i].image != b[i].image)
-      return false;
-  return true;
 }
 
 LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM);
@@ -516,7 +442,7 @@ void Win32Ui::EnsureControls(FormWindow& fw) {
         case ControlKind::ListView:
           cls = WC_LISTVIEWW;
           ex = WS_EX_CLIENTEDGE;
-          style |= WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL;
+          style |= ListViewStyle();
           text.clear();
           break;
         case ControlKind::ListBox:
@@ -528,7 +454,7 @@ void Win32Ui::EnsureControls(FormWindow& fw) {
         case ControlKind::TreeView:
           cls = WC_TREEVIEWW;
           ex = WS_EX_CLIENTEDGE;
-          style |= WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_SHOWSELALWAYS;
+          style |= TreeViewStyle();
           text.clear();
           break;
         case ControlKind::ComboBox:
@@ -570,22 +496,8 @@ void Win32Ui::EnsureControls(FormWindow& fw) {
         if (c.kind == ControlKind::TextBox) cw->caption = c.text;
         else cw->caption = c.caption;
         if (c.kind == ControlKind::ProgressBar) SetWindowSubclass(cw->hwnd, &ProgressTextProc, 1, reinterpret_cast<DWORD_PTR>(cw.get()));
-        if (c.kind == ControlKind::ListView) {
-          DWORD lx = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | (c.checkBoxes ? LVS_EX_CHECKBOXES : 0);
-          SendMessageW(cw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, lx, lx);
-        }
-        if (c.kind == ControlKind::TreeView) {
-          HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
-          const wchar_t* icons[] = {L"PIC_TREE_FOLDER", L"PIC_TREE_ITEM", L"PIC_TREE_COMPUTER", L"PIC_TREE_DRIVE"};
-          for (const wchar_t* n : icons) {
-            HICON ic = static_cast<HICON>(LoadImageW(instance_, n, IMAGE_ICON, 16, 16, 0));
-            if (ic) {
-              ImageList_AddIcon(il, ic);
-              DestroyIcon(ic);
-            }
-          }
-          SendMessageW(cw->hwnd, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(il));
-        }
+        if (c.kind == ControlKind::ListView) ListViewCreated(*cw);
+        if (c.kind == ControlKind::TreeView) TreeViewCreated(*this, *cw);
       }
       fw.byControl[&c] = cw.get();
       fw.controls.push_back(std::move(cw));
@@ -647,146 +559,6 @@ void SyncTip(FormWindow& fw, ControlWindow& cw) {
   else if (cw.c->toolTip.empty()) SendMessageW(fw.tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   else SendMessageW(fw.tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
   cw.tip = cw.c->toolTip;
-}
-
-void SyncListView(Win32Ui& ui, ControlWindow& cw) {
-  Control& c = *cw.c;
-  HWND h = cw.hwnd;
-  if (c.columns != cw.columns || c.columnWidths != cw.columnWidths) {
-    while (SendMessageW(h, LVM_DELETECOLUMN, 0, 0)) {}
-    RECT r;
-    GetClientRect(h, &r);
-    int n = static_cast<int>(c.columns.size());
-    for (int i = 0; i < n; ++i) {
-      std::wstring t = Wide(c.columns[static_cast<std::size_t>(i)]);
-      LVCOLUMNW col{};
-      col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-      col.pszText = t.data();
-      col.iSubItem = i;
-      int w = i < static_cast<int>(c.columnWidths.size()) ? c.columnWidths[static_cast<std::size_t>(i)] : 0;
-      col.cx = w > 0 ? ui.Px(w) : std::max<int>(60, (r.right - GetSystemMetrics(SM_CXVSCROLL)) / std::max(n, 1));
-      SendMessageW(h, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
-    }
-    cw.columns = c.columns;
-    cw.columnWidths = c.columnWidths;
-    cw.sortColumn = -1;
-    cw.items.clear();
-    SendMessageW(h, LVM_DELETEALLITEMS, 0, 0);
-  }
-  auto setState = [h](int i, UINT state, UINT mask) {
-    LVITEMW it{};
-    it.stateMask = mask;
-    it.state = state;
-    SendMessageW(h, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
-  };
-  bool rebuilt = false;
-  if (!SameItems(c.items, cw.items)) {
-    SendMessageW(h, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(h, LVM_DELETEALLITEMS, 0, 0);
-    for (std::size_t i = 0; i < c.items.size(); ++i) {
-      const ListItem& li = c.items[i];
-      std::wstring t = Wide(li.cells.empty() ? std::string() : li.cells[0]);
-      LVITEMW it{};
-      it.mask = LVIF_TEXT;
-      it.iItem = static_cast<int>(i);
-      it.pszText = t.data();
-      int at = static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
-      for (std::size_t s = 1; s < li.cells.size(); ++s) {
-        std::wstring st = Wide(li.cells[s]);
-        LVITEMW sub{};
-        sub.iSubItem = static_cast<int>(s);
-        sub.pszText = st.data();
-        SendMessageW(h, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
-      }
-    }
-    SendMessageW(h, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(h, nullptr, TRUE);
-    rebuilt = true;
-  }
-  for (std::size_t i = 0; i < c.items.size(); ++i) {
-    const ListItem& li = c.items[i];
-    bool known = !rebuilt && i < cw.items.size();
-    if (c.checkBoxes && (!known || cw.items[i].ticked != li.ticked))
-      setState(static_cast<int>(i), INDEXTOSTATEIMAGEMASK(li.ticked ? 2 : 1), LVIS_STATEIMAGEMASK);
-    if (!known || cw.items[i].selected != li.selected)
-      setState(static_cast<int>(i), li.selected ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
-  }
-  cw.items = c.items;
-  // The header shows the model's sort while the rows are in its order.
-  int sortShown = SortedAsShown(c) ? c.sortColumn : -1;
-  if (sortShown != cw.sortColumn || (sortShown >= 0 && c.sortDescending != cw.sortDescending)) {
-    HWND header = reinterpret_cast<HWND>(SendMessageW(h, LVM_GETHEADER, 0, 0));
-    int n = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
-    for (int i = 0; i < n; ++i) {
-      HDITEMW hd{};
-      hd.mask = HDI_FORMAT;
-      SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
-      hd.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-      if (i == sortShown) hd.fmt |= c.sortDescending ? HDF_SORTDOWN : HDF_SORTUP;
-      SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
-    }
-    cw.sortColumn = sortShown;
-    cw.sortDescending = c.sortDescending;
-  }
-}
-
-void SyncTree(ControlWindow& cw) {
-  Control& c = *cw.c;
-  HWND h = cw.hwnd;
-  if (!SameNodes(c.nodes, cw.nodes)) {
-    SendMessageW(h, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(h, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    cw.treeItems.assign(c.nodes.size(), nullptr);
-    std::map<std::string, HTREEITEM> byKey;
-    // Parents first, whatever order the model lists them in.
-    bool progress = true;
-    while (progress) {
-      progress = false;
-      for (std::size_t i = 0; i < c.nodes.size(); ++i) {
-        if (cw.treeItems[i]) continue;
-        const TreeNode& n = c.nodes[i];
-        HTREEITEM parent = TVI_ROOT;
-        if (!n.parentKey.empty()) {
-          auto it = byKey.find(n.parentKey);
-          if (it == byKey.end()) {
-            bool parentExists = std::any_of(c.nodes.begin(), c.nodes.end(),
-                                            [&](const TreeNode& p) { return p.key == n.parentKey; });
-            if (parentExists) continue;
-          } else {
-            parent = it->second;
-          }
-        }
-        std::wstring t = Wide(n.text);
-        TVINSERTSTRUCTW ins{};
-        ins.hParent = parent;
-        ins.hInsertAfter = TVI_LAST;
-        ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-        ins.item.pszText = t.data();
-        ins.item.lParam = static_cast<LPARAM>(i);
-        ins.item.iImage = ins.item.iSelectedImage = n.image >= 0 ? n.image : 0;
-        HTREEITEM hi = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
-        cw.treeItems[i] = hi;
-        if (!n.key.empty()) byKey[n.key] = hi;
-        progress = true;
-      }
-    }
-    SendMessageW(h, WM_SETREDRAW, TRUE, 0);
-    cw.nodes.clear();
-  }
-  for (std::size_t i = 0; i < c.nodes.size(); ++i) {
-    bool known = i < cw.nodes.size();
-    if (cw.treeItems[i] && (!known || cw.nodes[i].expanded != c.nodes[i].expanded))
-      SendMessageW(h, TVM_EXPAND, c.nodes[i].expanded ? TVE_EXPAND : TVE_COLLAPSE,
-                   reinterpret_cast<LPARAM>(cw.treeItems[i]));
-  }
-  if (cw.caption != c.selectedNode || cw.nodes.size() != c.nodes.size()) {
-    for (std::size_t i = 0; i < c.nodes.size(); ++i)
-      if (c.nodes[i].key == c.selectedNode && cw.treeItems[i])
-        SendMessageW(h, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(cw.treeItems[i]));
-    cw.caption = c.selectedNode;
-  }
-  cw.nodes = c.nodes;
-  InvalidateRect(h, nullptr, TRUE);
 }
 
 void SyncEntries(ControlWindow& cw, bool combo) {
@@ -938,7 +710,7 @@ void Win32Ui::Sync(FormWindow& fw) {
         }
         break;
       case ControlKind::ListView: SyncListView(*this, cw); break;
-      case ControlKind::TreeView: SyncTree(cw); break;
+      case ControlKind::TreeView: SyncTreeView(cw); break;
       case ControlKind::ComboBox:
       case ControlKind::DriveList: SyncEntries(cw, true); break;
       case ControlKind::ListBox: SyncEntries(cw, false); break;
@@ -972,6 +744,13 @@ void Win32Ui::Sync(FormWindow& fw) {
   fw.syncing = false;
 }
 
+void PostEvent(FormWindow* fw, ControlWindow* cw, const char* event, int item) {
+  LPARAM index = 0;
+  for (std::size_t i = 0; i < std::size(kDeferredEvents); ++i)
+    if (std::string_view(kDeferredEvents[i]) == event) index = static_cast<LPARAM>(i);
+  PostMessageW(fw->hwnd, kDeferredEvent, reinterpret_cast<WPARAM>(cw), index + kEventSlots * (item + 1));
+}
+
 // ---------------------------------------------------------------------------------------
 // Window procedures: user input goes into the model first, then the event runs.
 
@@ -983,19 +762,6 @@ ControlWindow* ChildOf(FormWindow* fw, HWND child) {
   if (!fw || !fw->form) return nullptr;
   auto it = fw->byHwnd.find(child);
   return it == fw->byHwnd.end() ? nullptr : it->second;
-}
-
-// The list item an event is about travels with it (lParam = event + 16 * (item + 1)), so
-// the handler finds it in listIndex even when several items changed at once.
-constexpr LPARAM kEventSlots = 16;
-void PostEvent(FormWindow* fw, ControlWindow* cw, int event, int item = -1) {
-  PostMessageW(fw->hwnd, kDeferredEvent, reinterpret_cast<WPARAM>(cw), event + kEventSlots * (item + 1));
-}
-
-int EventIndex(const char* name) {
-  for (int i = 0; i < static_cast<int>(std::size(kDeferredEvents)); ++i)
-    if (std::string_view(kDeferredEvents[i]) == name) return i;
-  return 0;
 }
 
 // Notifications from child controls, for the form and for panels alike.
@@ -1096,74 +862,19 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     case WM_NOTIFY: {
       auto* nm = reinterpret_cast<NMHDR*>(lp);
       ControlWindow* cw = ChildOf(fw, nm->hwndFrom);
-      if (!cw || fw->syncing) return false;
+      if (!cw) return false;
+      // A virtual list asks for its rows whenever it paints, while syncing too.
+      if (nm->code == LVN_GETDISPINFOW && cw->c->kind == ControlKind::ListView)
+        return ListViewNotify(ui, *cw, nm, result);
+      if (fw->syncing) return false;
       Control& c = *cw->c;
       if (c.kind == ControlKind::HyperLink && (nm->code == NM_CLICK || nm->code == NM_RETURN)) {
         ui.Fire(*cw, "Click");
         result = 0;
         return true;
       }
-      if (c.kind == ControlKind::ListView) {
-        if (nm->code == LVN_ITEMCHANGED) {
-          auto* lv = reinterpret_cast<NMLISTVIEW*>(lp);
-          if (lv->iItem < 0 || static_cast<std::size_t>(lv->iItem) >= c.items.size() || !(lv->uChanged & LVIF_STATE))
-            return false;
-          ListItem& li = c.items[static_cast<std::size_t>(lv->iItem)];
-          UINT oldImg = (lv->uOldState & LVIS_STATEIMAGEMASK) >> 12, newImg = (lv->uNewState & LVIS_STATEIMAGEMASK) >> 12;
-          if (c.checkBoxes && newImg != 0 && oldImg != 0 && oldImg != newImg) {
-            li.ticked = newImg == 2;
-            if (static_cast<std::size_t>(lv->iItem) < cw->items.size()) cw->items[static_cast<std::size_t>(lv->iItem)].ticked = li.ticked;
-            PostEvent(fw, cw, EventIndex("ItemCheck"), lv->iItem);
-          }
-          if ((lv->uOldState ^ lv->uNewState) & LVIS_SELECTED) {
-            li.selected = (lv->uNewState & LVIS_SELECTED) != 0;
-            if (static_cast<std::size_t>(lv->iItem) < cw->items.size()) cw->items[static_cast<std::size_t>(lv->iItem)].selected = li.selected;
-            if (li.selected) PostEvent(fw, cw, EventIndex("ItemClick"), lv->iItem);
-          }
-          result = 0;
-          return true;
-        }
-        if (nm->code == LVN_COLUMNCLICK) {
-          // Sorting is the model's: the rows move with their ticks and keys, and the
-          // window shows them in their new order.
-          int column = reinterpret_cast<NMLISTVIEW*>(lp)->iSubItem;
-          Control* list = &c;
-          ui.Run([list, column] { SortItems(*list, column); });
-          PostEvent(fw, cw, EventIndex("ColumnClick"));
-          result = 0;
-          return true;
-        }
-        if (nm->code == NM_DBLCLK) {
-          PostEvent(fw, cw, EventIndex("DblClick"));
-          result = 0;
-          return true;
-        }
-      }
-      if (c.kind == ControlKind::TreeView) {
-        if (nm->code == TVN_SELCHANGEDW) {
-          auto* tv = reinterpret_cast<NMTREEVIEWW*>(lp);
-          auto i = static_cast<std::size_t>(tv->itemNew.lParam);
-          if (tv->itemNew.hItem && i < c.nodes.size()) {
-            c.selectedNode = c.nodes[i].key;
-            cw->caption = c.selectedNode;
-            PostEvent(fw, cw, EventIndex("NodeClick"));
-          }
-          result = 0;
-          return true;
-        }
-        if (nm->code == TVN_ITEMEXPANDEDW) {
-          auto* tv = reinterpret_cast<NMTREEVIEWW*>(lp);
-          auto i = static_cast<std::size_t>(tv->itemNew.lParam);
-          if (i < c.nodes.size()) {
-            bool open = tv->action == TVE_EXPAND;
-            c.nodes[i].expanded = open;
-            if (i < cw->nodes.size()) cw->nodes[i].expanded = open;
-            PostEvent(fw, cw, EventIndex(open ? "Expand" : "Collapse"));
-          }
-          result = 0;
-          return true;
-        }
-      }
+      if (c.kind == ControlKind::ListView) return ListViewNotify(ui, *cw, nm, result);
+      if (c.kind == ControlKind::TreeView) return TreeViewNotify(ui, *cw, nm, result);
       return false;
     }
     case WM_VSCROLL:
