@@ -82,6 +82,9 @@ struct Control {
   // Layout in twips (1/1440 inch), for a 1024 by 768 screen before scaling.
   double left = 0, top = 0, width = 0, height = 0;
   double fontSize = 8.25;
+  // The place in the keyboard's (Tab) order, from 0, as the layout gives it; controls
+  // without one come after, in reading order of their places.
+  int tabIndex = -1;
   bool stretch = false;   // image stretches its picture
   // Lists, combo boxes, trees.
   std::vector<std::string> columns;

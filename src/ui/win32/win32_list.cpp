@@ -102,18 +102,21 @@ void AnswerDisplayInfo(ControlWindow& cw, NMLVDISPINFOW& d) {
   }
 }
 
-}  // namespace
+void Create(const Form&, const Control&, Creation& how) {
+  how.cls = WC_LISTVIEWW;
+  how.ex = WS_EX_CLIENTEDGE;
+  how.style |= WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_OWNERDATA;
+  how.text.clear();
+}
 
-DWORD ListViewStyle() { return WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_OWNERDATA; }
-
-void ListViewCreated(ControlWindow& cw) {
+void Created(Win32Ui&, ControlWindow& cw) {
   DWORD lx = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | (cw.c->checkBoxes ? LVS_EX_CHECKBOXES : 0);
   SendMessageW(cw.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, lx, lx);
   // The tick boxes are the model's: the window asks for them with each row it paints.
   if (cw.c->checkBoxes) SendMessageW(cw.hwnd, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
 }
 
-void SyncListView(Win32Ui& ui, ControlWindow& cw) {
+void Update(Win32Ui& ui, ControlWindow& cw) {
   Control& c = *cw.c;
   HWND h = cw.hwnd;
   SyncColumns(ui, cw);
@@ -152,7 +155,7 @@ void SyncListView(Win32Ui& ui, ControlWindow& cw) {
   SyncSortArrow(cw);
 }
 
-bool ListViewNotify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result) {
+bool Notify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result) {
   Control& c = *cw.c;
   FormWindow* fw = cw.fw;
   result = 0;
@@ -209,5 +212,9 @@ bool ListViewNotify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result) 
     default: return false;
   }
 }
+
+}  // namespace
+
+const Adapter kListViewAdapter{&Create, &Created, &Update, nullptr, &Notify};
 
 }  // namespace bt::win32

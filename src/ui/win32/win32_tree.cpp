@@ -36,11 +36,14 @@ int CALLBACK ByModelPlace(LPARAM a, LPARAM b, LPARAM order) {
   return pa < pb ? -1 : pa > pb ? 1 : 0;
 }
 
-}  // namespace
+void Create(const Form&, const Control&, Creation& how) {
+  how.cls = WC_TREEVIEWW;
+  how.ex = WS_EX_CLIENTEDGE;
+  how.style |= WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_SHOWSELALWAYS;
+  how.text.clear();
+}
 
-DWORD TreeViewStyle() { return WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_SHOWSELALWAYS; }
-
-void TreeViewCreated(Win32Ui& ui, ControlWindow& cw) {
+void Created(Win32Ui& ui, ControlWindow& cw) {
   // The tree's own images; the form window destroys the list after the tree.
   HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
   const wchar_t* icons[] = {L"PIC_TREE_FOLDER", L"PIC_TREE_ITEM", L"PIC_TREE_COMPUTER", L"PIC_TREE_DRIVE"};
@@ -55,7 +58,7 @@ void TreeViewCreated(Win32Ui& ui, ControlWindow& cw) {
   cw.treeImages = il;
 }
 
-void SyncTreeView(ControlWindow& cw) {
+void Update(Win32Ui&, ControlWindow& cw) {
   Control& c = *cw.c;
   HWND h = cw.hwnd;
   auto& shown = cw.treeNodes;
@@ -196,7 +199,7 @@ void SyncTreeView(ControlWindow& cw) {
   }
 }
 
-bool TreeViewNotify(Win32Ui&, ControlWindow& cw, NMHDR* nm, LRESULT& result) {
+bool Notify(Win32Ui&, ControlWindow& cw, NMHDR* nm, LRESULT& result) {
   Control& c = *cw.c;
   result = 0;
   auto nodeOf = [&](LPARAM param) -> TreeNode* {
@@ -227,5 +230,9 @@ bool TreeViewNotify(Win32Ui&, ControlWindow& cw, NMHDR* nm, LRESULT& result) {
   }
   return false;
 }
+
+}  // namespace
+
+const Adapter kTreeViewAdapter{&Create, &Created, &Update, nullptr, &Notify};
 
 }  // namespace bt::win32

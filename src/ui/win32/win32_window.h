@@ -78,7 +78,6 @@ struct FormWindow {
   std::string caption;
   std::string iconName;
   RECT placed{0, 0, 0, 0};
-  bool everShown = false;
   bool syncing = false;  // programmatic changes: notifications are not user input
   // A Validate refused: the focus goes back, and the click that took it is dropped.
   bool dropClicks = false;
@@ -100,6 +99,45 @@ struct FormWindow {
 };
 
 
+// What a control's window is made with.
+struct Creation {
+  const wchar_t* cls = nullptr;  // nullptr: the control has no window (a timer, a menu item)
+  DWORD style = 0, ex = 0;
+  std::wstring text;
+  bool panel = false;  // the renderer's own panel class: its window knows its control
+};
+
+// One control kind on the screen: how its window is made, how it is brought in step with
+// the model, and how the user's input on it reaches the model and then its events.
+struct Adapter {
+  void (*create)(const Form& form, const Control& c, Creation& how) = nullptr;
+  void (*created)(Win32Ui& ui, ControlWindow& cw) = nullptr;
+  void (*update)(Win32Ui& ui, ControlWindow& cw) = nullptr;
+  void (*command)(Win32Ui& ui, ControlWindow& cw, WORD code) = nullptr;          // WM_COMMAND
+  bool (*notify)(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result) = nullptr;  // WM_NOTIFY
+  void (*scroll)(Win32Ui& ui, ControlWindow& cw, WORD code) = nullptr;           // WM_HSCROLL, WM_VSCROLL
+};
+const Adapter& AdapterFor(ControlKind kind);
+extern const Adapter kButtonAdapter, kCheckBoxAdapter, kOptionAdapter;  // win32_buttons.cpp
+extern const Adapter kTextBoxAdapter, kLabelAdapter, kLineAdapter, kLinkAdapter;  // win32_text.cpp
+extern const Adapter kComboAdapter, kListBoxAdapter;                     // win32_choices.cpp
+extern const Adapter kProgressAdapter, kScrollBarAdapter;                // win32_bars.cpp
+extern const Adapter kPanelAdapter;                                      // win32_panels.cpp
+extern const Adapter kListViewAdapter;                                   // win32_list.cpp
+extern const Adapter kTreeViewAdapter;                                   // win32_tree.cpp
+
+// The renderer's window classes: forms, and panels (frames and pictures).
+constexpr const wchar_t* kFormClass = L"BrisktuneForm";
+constexpr const wchar_t* kPanelClass = L"BrisktunePanel";
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Notifications from child controls, for the form and for panels alike (win32_ui.cpp).
+bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+// A text box whose Validate refused takes the focus back (wParam: its ControlWindow).
+constexpr UINT kRefocus = WM_APP + 2;
+std::wstring WindowText(HWND h);
+// A window icon by the name a form gives it (win32_panels.cpp); nullptr when none.
+HANDLE LoadFormIcon(HINSTANCE inst, std::string_view name, int size, bool* isIcon);
+
 // Events raised from inside a control's own notification run after it returns, so the
 // handler may rebuild the control freely. The list item an event is about travels with
 // it (lParam = event + kEventSlots * (item + 1)).
@@ -107,16 +145,5 @@ constexpr UINT kDeferredEvent = WM_APP + 1;
 constexpr LPARAM kEventSlots = 16;
 void PostEvent(FormWindow* fw, ControlWindow* cw, const char* event, int item = -1);
 
-// The list view adapter (win32_list.cpp).
-DWORD ListViewStyle();
-void ListViewCreated(ControlWindow& cw);
-void SyncListView(Win32Ui& ui, ControlWindow& cw);
-bool ListViewNotify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result);
-
-// The tree view adapter (win32_tree.cpp).
-DWORD TreeViewStyle();
-void TreeViewCreated(Win32Ui& ui, ControlWindow& cw);
-void SyncTreeView(ControlWindow& cw);
-bool TreeViewNotify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result);
 
 }  // namespace bt::win32
