@@ -7,7 +7,7 @@
 namespace bt::services {
 
 FrmServices::FrmServices(AppContext& app)
-    : Page(app, "frmServices", "Vista Service Manager") {
+    : Page(app, "frmServices", "Vista Service Manager"), work_(*this, TickCountOf(app.machine.facts)) {
   icon = "brisktune";
   Control& list = Add(ControlKind::ListView, "ListView1");
   list.checkBoxes = true;
@@ -77,6 +77,8 @@ void FrmServices::EmptyList() {
 }
 
 void FrmServices::Query(std::string_view stateText) {
+  // The list is what a running operation walks: it stays as it is until the run ends.
+  if (work_.Running()) return;
   Control& list = Get("ListView1");
   list.items.clear();
   ServiceControl& sc = ctlService1();
@@ -92,13 +94,16 @@ void FrmServices::Query(std::string_view stateText) {
 }
 
 void FrmServices::ActOnTicked(std::string_view progressText, Calls calls) {
-  // The rows as they are now, each with its own service: the progress window lets
-  // messages run, and a click on the header meanwhile may sort the list.
-  std::vector<ListItem> snapshot = Get("ListView1").items;
+  LongWork::Run run = work_.Begin();
+  if (!run) return;  // pressed while a run goes on: starts nothing
+  // The rows as they are now, each with its own service: the work lets messages run,
+  // and a click on the header meanwhile may sort the list.
+  const std::vector<ListItem> snapshot = Get("ListView1").items;
   const int count = static_cast<int>(snapshot.size());
-  FrmProgress& progress = FrmProgress::Begin(App(), progressText, count);
+  FrmProgress& progress = FrmProgress::Begin(App(), progressText, count, &work_);
   ServiceControl& sc = ctlService1();
   for (const ListItem& row : snapshot) {
+    if (!work_.Tick()) break;
     progress.Step();
     if (!row.ticked) continue;
     sc.ServiceName = row.key;
@@ -123,7 +128,7 @@ void FrmServices::ActOnTicked(std::string_view progressText, Calls calls) {
 }
 
 bool FrmServices::ApplyPreset(PresetId id) {
-  return services::ApplyPreset(App(), id, ctlService1(), [this] { EmptyList(); });
+  return services::ApplyPreset(App(), id, ctlService1(), [this] { EmptyList(); }, work_);
 }
 
 }  // namespace bt::services

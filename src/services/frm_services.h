@@ -26,12 +26,16 @@ class FrmServices : public Page {
   void Command68_Click() { ApplyPreset(PresetId::Safe); }
 
   bool ApplyPreset(PresetId id);
+  // Closing the window mid-run stops the run; the window goes when it has ended.
+  bool Form_QueryUnload() override { return work_.QueryClose(); }
 
  private:
   enum class Calls { Stop, StopAndDisable, StopAndManual, AutoAndStart };
   void Query(std::string_view stateText);
   void ActOnTicked(std::string_view progressText, Calls calls);
   void EmptyList();
+
+  LongWork work_;  // the operations and the presets, one at a time
 };
 
 }  // namespace bt::services
