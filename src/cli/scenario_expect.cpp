@@ -619,6 +619,8 @@ struct ExpectCommands {
     if (items.empty())
       Stop("`expect changes` is followed by its list, one `- CHANGE` line each (`expect no-changes` for none)");
     std::vector<std::string> found = FoundChanges(r);
+    // Listed, or reported here as found: either way none of them goes unnoticed.
+    r.changesAccounted_ = found.size();
     std::size_t i = 0;
     while (i < items.size() && i < found.size() && SameChange(found[i], items[i].words)) ++i;
     if (i == items.size() && i == found.size()) return;
@@ -638,6 +640,7 @@ struct ExpectCommands {
   static void NoChanges(ScenarioRun& r, Args& a) {
     a.End();
     std::vector<std::string> found = FoundChanges(r);
+    r.changesAccounted_ = found.size();
     if (!found.empty()) r.Expected("no changes since the mark", ChangeList(found));
   }
 
