@@ -106,6 +106,10 @@ ReadRule ShowText(Hive hive, std::string key, std::string name) {
 ReadRule ShowPositive(Hive hive, std::string key, std::string name) {
   return Rule(ReadRule::Test::ShowPositive, hive, std::move(key), std::move(name));
 }
+ReadRule MissingReadsAs(ReadRule rule, std::uint32_t number) {
+  rule.missing = number;
+  return rule;
+}
 ReadRule Both(ReadRule first, ReadRule second) {
   first.also = std::make_shared<const ReadRule>(std::move(second));
   return first;
@@ -325,12 +329,20 @@ void TweakPage::Read() {
     if (it == keys.end()) it = keys.emplace(id, reg.OpenForRead(r.hive, r.key)).first;
     return it->second;
   };
+  auto number = [&](const ReadRule& r) -> std::uint32_t {
+    const OpenedKey& k = keyOf(r);
+    if (r.missing) {
+      bool absent = k.IsOpen() ? !k.Has(r.name) : (k.OpenStatus() == kFileNotFound || k.OpenStatus() == kPathNotFound);
+      if (absent) return *r.missing;
+    }
+    return k.ReadDword(r.name);
+  };
   auto holds = [&](const ReadRule& r) -> bool {
     switch (r.test) {
-      case ReadRule::Test::NonZero: return keyOf(r).ReadDword(r.name) != 0;
-      case ReadRule::Test::Equals: return keyOf(r).ReadDword(r.name) == r.number;
-      case ReadRule::Test::NotEquals: return keyOf(r).ReadDword(r.name) != r.number;
-      case ReadRule::Test::GreaterThanZero: return static_cast<std::int32_t>(keyOf(r).ReadDword(r.name)) > 0;
+      case ReadRule::Test::NonZero: return number(r) != 0;
+      case ReadRule::Test::Equals: return number(r) == r.number;
+      case ReadRule::Test::NotEquals: return number(r) != r.number;
+      case ReadRule::Test::GreaterThanZero: return static_cast<std::int32_t>(number(r)) > 0;
       case ReadRule::Test::TextEquals: return keyOf(r).ReadString(r.name).text == r.text;
       case ReadRule::Test::KeyOpensForWrite: return reg.OpenForWrite(r.hive, r.key).IsOpen();
       default: return false;

@@ -75,6 +75,8 @@ struct ReadRule {
   std::uint32_t number = 0;
   std::string text;
   std::shared_ptr<const ReadRule> also;  // a second condition that must hold as well
+  // The number a missing value stands for, where Windows' own default is not 0.
+  std::optional<std::uint32_t> missing;
 };
 
 ReadRule NonZero(Hive hive, std::string key, std::string name);
@@ -86,6 +88,8 @@ ReadRule KeyOpensForWrite(Hive hive, std::string key);
 ReadRule ShowText(Hive hive, std::string key, std::string name);
 ReadRule ShowPositive(Hive hive, std::string key, std::string name);
 ReadRule Both(ReadRule first, ReadRule second);
+// A number rule whose missing value (or missing key) reads as Windows' default `number`.
+ReadRule MissingReadsAs(ReadRule rule, std::uint32_t number);
 
 struct TweakBinding {
   ControlKind kind = ControlKind::CheckBox;  // CheckBox, OptionButton or TextBox
