@@ -258,6 +258,8 @@ void TweakPage::Build() {
     Control& c = Add(b.kind, b.name, b.index);
     c.caption = b.kind == ControlKind::TextBox ? "" : b.caption;
     c.toolTip = b.toolTip;
+    if (b.kind == ControlKind::TextBox && b.read.test == ReadRule::Test::ShowText)
+      c.events["Change"] = [this, name = b.FullName()] { unreadTexts_.erase(name); };
     std::vector<Control*> row;
     if (b.kind == ControlKind::TextBox && !b.caption.empty()) {
       Control& label = Add(ControlKind::Label, "lbl" + b.name);
@@ -355,6 +357,8 @@ void TweakPage::Read() {
       RegStringRead s = keyOf(r).ReadString(r.name);
       // A missing text reads as NULs, which show nothing.
       c.text = s.Whole() ? CutAtNul(s.text) : std::string();
+      if (!s.Whole() && s.status != kFileNotFound && s.status != kPathNotFound) unreadTexts_.insert(b.FullName());
+      else unreadTexts_.erase(b.FullName());
       continue;
     }
     if (r.test == ReadRule::Test::ShowPositive) {
@@ -400,7 +404,10 @@ Status TweakPage::Perform(const TweakWrite& w) {
       if (!n) return kOk;
       return key.WriteDword(w.name, *n);
     }
-    case Op::SzFromText: return key.WriteString(w.name, Bound(w.text).text);
+    case Op::SzFromText:
+      // The empty box stands for a value it could not show, not for an empty text.
+      if (unreadTexts_.count(w.text)) return kOk;
+      return key.WriteString(w.name, Bound(w.text).text);
     case Op::Custom: break;
   }
   return kOk;

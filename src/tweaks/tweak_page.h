@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,6 +213,9 @@ class TweakPage : public Page {
   struct CurrentKey;
   std::unique_ptr<CurrentKey> current_;
   std::vector<std::pair<const TweakBinding*, Status>> failures_;
+  // Text boxes whose value exists but could not be read whole (too long for the read
+  // buffer): Save leaves such a value as it is unless the user typed in the box.
+  std::set<std::string, std::less<>> unreadTexts_;
 };
 
 // A number as the user types it into a text box (blanks around it allowed); nullopt when
