@@ -64,6 +64,16 @@ void ScenarioRun::CmdService(Args& a) {
     services.Remove(name);
     return;
   }
+  if (a.TakeIf("start-pending")) {
+    auto queries = static_cast<int>(a.Integer("number of queries", 0, 1000000));
+    bool thenRunning = true;
+    if (a.TakeIf("then")) thenRunning = a.Keyword("state after", {"running", "stopped"}) == "running";
+    a.End();
+    ServiceStatus st;
+    if (services.Query(name, &st) != kOk) Stop("no service " + QuoteWord(name) + " installed");
+    services.StartPending(name, queries, thenRunning);
+    return;
+  }
   if (a.TakeIf("refuses")) {
     do {
       std::string call = a.Keyword("refused call", {"stop", "start", "config"});

@@ -169,6 +169,21 @@ void FrmIE::Flush(WindowStyle style) {
   else Message(kNotFlushed, MsgIcon::Exclamation);
 }
 
+bool FrmIE::WaitUntilRunning(ServiceControl& sc) {
+  const Status started = sc.LastStatus();
+  if (started != kOk && started != kServiceAlreadyRunning) return false;
+  constexpr std::uint32_t kWaitMs = 5000;
+  SystemFacts& facts = App().machine.facts;
+  const std::uint32_t since = facts.TickCount();
+  while (true) {
+    std::optional<RunState> state = sc.QueryState();
+    if (state == RunState::Running) return true;
+    if (state != RunState::StartPending) return false;  // it stopped on its way, or is gone
+    if (facts.TickCount() - since >= kWaitMs) return false;
+    App().ui.DoEvents();
+  }
+}
+
 void FrmIE::Command21_Click() {
   ServiceControl& sc = ctlService1();
   sc.ServiceName = "Dnscache";
@@ -179,8 +194,9 @@ void FrmIE::Command21_Click() {
   if (Message(kAskStart, MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes) return;
   sc.SetStartType(2);
   sc.StartService();
-  // Only a service that runs now is said to have started.
-  if (sc.QueryService() != "Started") {
+  // Only a service that runs is said to have started: one still starting is given a
+  // few seconds, with the window's messages running meanwhile.
+  if (!WaitUntilRunning(sc)) {
     Message(kNotStarted, MsgIcon::Exclamation);
     return;
   }
