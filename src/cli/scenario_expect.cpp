@@ -517,6 +517,21 @@ struct ExpectCommands {
     if (!created.empty()) r.Expected("no restore point created", QuoteWord(created.front().description));
   }
 
+  static void Centred(ScenarioRun& r, Args& a) {
+    std::string title = a.Text("window title");
+    a.End();
+    const auto& log = r.Sim().shell.Centred();
+    std::string expected = "the window " + QuoteWord(title) + " centred and brought to the front";
+    if (std::find(log.begin(), log.end(), title) == log.end())
+      r.Expected(expected, log.empty() ? "no window placed" : "only " + QuoteList(log));
+  }
+
+  static void NotCentred(ScenarioRun& r, Args& a) {
+    a.End();
+    const auto& log = r.Sim().shell.Centred();
+    if (!log.empty()) r.Expected("no window centred", QuoteList(log));
+  }
+
   static void RestartDialog(ScenarioRun& r, Args& a) {
     a.End();
     if (r.Sim().shell.Restarts().empty()) r.Expected("the restart dialog", "none");
@@ -695,6 +710,8 @@ void ScenarioRun::CmdExpect(Args& a) {
       {"no-firewall", &ExpectCommands::FirewallAbsent},
       {"restore-point", &ExpectCommands::RestorePoint},
       {"no-restore-point", &ExpectCommands::NoRestorePoint},
+      {"centred", &ExpectCommands::Centred},
+      {"no-centred", &ExpectCommands::NotCentred},
       {"restart-dialog", &ExpectCommands::RestartDialog},
       {"no-restart-dialog", &ExpectCommands::NoRestartDialog},
       {"progress", &ExpectCommands::Progress},

@@ -135,6 +135,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"firewall", &ScenarioRun::CmdFirewall},
       {"restore-point", &ScenarioRun::CmdRestorePoint},
       {"drive", &ScenarioRun::CmdDrive},
+      {"top-window", &ScenarioRun::CmdTopWindow},
       {"start", &ScenarioRun::CmdStart},
       {"open", &ScenarioRun::CmdOpen},
       {"menu", &ScenarioRun::CmdMenu},

@@ -96,6 +96,7 @@ class ScenarioRun {
   void CmdFirewall(Args& a);
   void CmdRestorePoint(Args& a);
   void CmdDrive(Args& a);
+  void CmdTopWindow(Args& a);
 
   // scenario_act.cpp
   void CmdStart(Args& a);

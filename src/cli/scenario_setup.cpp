@@ -263,4 +263,11 @@ void ScenarioRun::CmdDrive(Args& a) {
   Sim().files.AddDrive(letter, label);
 }
 
+void ScenarioRun::CmdTopWindow(Args& a) {
+  std::string title = a.Text("window title");
+  a.End();
+  if (title.empty()) Stop("missing window title");
+  Sim().shell.AddWindow(std::move(title));
+}
+
 }  // namespace bt::cli

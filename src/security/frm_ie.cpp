@@ -158,7 +158,9 @@ void FrmIE::Command10_Click() {
   std::uint32_t unused = 0;
   (void)shell.Run(kEraseHistoryCommand, false, WindowStyle::Normal, &unused);
   // Looked for at once: the dialog is seldom up yet, and then nothing more happens.
-  (void)FindWindowByTitle(shell, kEraseHistoryTitle);
+  // Found, it is centred on the screen and brought to the front.
+  if (std::uintptr_t window = FindWindowByTitle(shell, kEraseHistoryTitle); window != 0)
+    (void)shell.CentreWindow(window);
 }
 
 void FrmIE::Flush(WindowStyle style) {

@@ -84,6 +84,7 @@ struct Control {
   // Lists, combo boxes, trees.
   std::vector<std::string> columns;
   std::vector<int> columnWidths;
+  std::vector<std::string> columnToolTips;  // a list view column heading's tip, "" for none
   std::vector<ListItem> items;
   bool checkBoxes = false;  // list view with tick boxes
   std::vector<std::string> entries;  // combo box / list box / drive list
