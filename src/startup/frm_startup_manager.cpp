@@ -111,6 +111,7 @@ void FrmStartupManager::Form_Load() {
   Control& list = Get("ListView1");
   list.columns = {"Name", "Path"};
   list.columnWidths = {3500, 7000};
+  list.columnToolTips = {"Name of the Registry Value", "Path to the executable"};
   FitToScreen();
 }
 

@@ -89,6 +89,7 @@ struct Control {
   // Lists, combo boxes, trees.
   std::vector<std::string> columns;
   std::vector<int> columnWidths;
+  std::vector<std::string> columnToolTips;  // a list view column heading's tip, "" for none
   std::vector<ListItem> items;
   bool checkBoxes = false;  // list view with tick boxes
   // The column the rows were last sorted by (from 0; -1: as the page listed them) and
