@@ -1,5 +1,6 @@
 #include "kit/tweak_page.h"
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -105,6 +106,10 @@ ReadRule ShowText(Hive hive, std::string key, std::string name) {
 ReadRule ShowPositive(Hive hive, std::string key, std::string name) {
   return Rule(ReadRule::Test::ShowPositive, hive, std::move(key), std::move(name));
 }
+ReadRule MissingReadsAs(ReadRule rule, std::uint32_t number) {
+  rule.missing = number;
+  return rule;
+}
 ReadRule Both(ReadRule first, ReadRule second) {
   first.also = std::make_shared<const ReadRule>(std::move(second));
   return first;
@@ -160,11 +165,35 @@ void RegisterTablePage(AppContext& app, const TweakPageTable& table) {
 
 std::optional<double> TypedNumber(std::string_view text) {
   std::string t = Trim(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  double d = std::strtod(t.c_str(), &end);
-  if (end == nullptr || *end != '\0' || !std::isfinite(d)) return std::nullopt;
-  return d;
+  // Decimal only: an optional sign, then digits with at most one decimal point. No
+  // exponent, no hexadecimal, no thousands separators, no "inf" or "nan".
+  std::string_view body = t;
+  bool negative = false;
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  int digits = 0, points = 0;
+  for (char c : body) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.') ++points;
+    else return std::nullopt;
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  double d = 0;
+  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), d, std::chars_format::fixed);
+  if (ec != std::errc() || end != body.data() + body.size() || !std::isfinite(d)) return std::nullopt;
+  return negative ? -d : d;
+}
+
+std::optional<std::uint32_t> TypedDword(std::string_view text) {
+  std::optional<double> d = TypedNumber(text);
+  if (!d) return std::nullopt;
+  // Rounded as the program rounds (a half to the even neighbour), then range-checked
+  // before any conversion.
+  double r = std::nearbyint(*d);
+  if (!(r >= 0.0 && r <= 4294967295.0)) return std::nullopt;
+  return static_cast<std::uint32_t>(r);
 }
 
 std::string ShownCaption(std::string_view stored) {
@@ -233,6 +262,8 @@ void TweakPage::Build() {
     Control& c = Add(b.kind, b.name, b.index);
     c.caption = b.kind == ControlKind::TextBox ? "" : b.caption;
     c.toolTip = b.toolTip;
+    if (b.kind == ControlKind::TextBox && b.read.test == ReadRule::Test::ShowText)
+      c.events["Change"] = [this, name = b.FullName()] { unreadTexts_.erase(name); };
     std::vector<Control*> row;
     if (b.kind == ControlKind::TextBox && !b.caption.empty()) {
       Control& label = Add(ControlKind::Label, "lbl" + b.name);
@@ -339,12 +370,20 @@ void TweakPage::Read() {
     if (it == keys.end()) it = keys.emplace(id, reg.OpenForRead(r.hive, r.key)).first;
     return it->second;
   };
+  auto number = [&](const ReadRule& r) -> std::uint32_t {
+    const OpenedKey& k = keyOf(r);
+    if (r.missing) {
+      bool absent = k.IsOpen() ? !k.Has(r.name) : (k.OpenStatus() == kFileNotFound || k.OpenStatus() == kPathNotFound);
+      if (absent) return *r.missing;
+    }
+    return k.ReadDword(r.name);
+  };
   auto holds = [&](const ReadRule& r) -> bool {
     switch (r.test) {
-      case ReadRule::Test::NonZero: return keyOf(r).ReadDword(r.name) != 0;
-      case ReadRule::Test::Equals: return keyOf(r).ReadDword(r.name) == r.number;
-      case ReadRule::Test::NotEquals: return keyOf(r).ReadDword(r.name) != r.number;
-      case ReadRule::Test::GreaterThanZero: return static_cast<std::int32_t>(keyOf(r).ReadDword(r.name)) > 0;
+      case ReadRule::Test::NonZero: return number(r) != 0;
+      case ReadRule::Test::Equals: return number(r) == r.number;
+      case ReadRule::Test::NotEquals: return number(r) != r.number;
+      case ReadRule::Test::GreaterThanZero: return static_cast<std::int32_t>(number(r)) > 0;
       case ReadRule::Test::TextEquals: return keyOf(r).ReadString(r.name).text == r.text;
       case ReadRule::Test::KeyOpensForWrite: return reg.OpenForWrite(r.hive, r.key).IsOpen();
       default: return false;
@@ -357,6 +396,8 @@ void TweakPage::Read() {
       RegStringRead s = keyOf(r).ReadString(r.name);
       // A missing text reads as NULs, which show nothing.
       c.text = s.Whole() ? CutAtNul(s.text) : std::string();
+      if (!s.Whole() && s.status != kFileNotFound && s.status != kPathNotFound) unreadTexts_.insert(b.FullName());
+      else unreadTexts_.erase(b.FullName());
       continue;
     }
     if (r.test == ReadRule::Test::ShowPositive) {
@@ -398,11 +439,14 @@ Status TweakPage::Perform(const TweakWrite& w) {
     case Op::DwordFromText: {
       // Converted as the program converts a number typed in: rounded, and nothing written
       // when the text is not a number.
-      std::optional<double> d = TypedNumber(Bound(w.text).text);
-      if (!d) return kOk;
-      return key.WriteDword(w.name, static_cast<std::uint32_t>(RoundHalfEven(*d)));
+      std::optional<std::uint32_t> n = TypedDword(Bound(w.text).text);
+      if (!n) return kOk;
+      return key.WriteDword(w.name, *n);
     }
-    case Op::SzFromText: return key.WriteString(w.name, Bound(w.text).text);
+    case Op::SzFromText:
+      // The empty box stands for a value it could not show, not for an empty text.
+      if (unreadTexts_.count(w.text)) return kOk;
+      return key.WriteString(w.name, Bound(w.text).text);
     case Op::Custom: break;
   }
   return kOk;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,8 @@ struct ReadRule {
   std::uint32_t number = 0;
   std::string text;
   std::shared_ptr<const ReadRule> also;  // a second condition that must hold as well
+  // The number a missing value stands for, where Windows' own default is not 0.
+  std::optional<std::uint32_t> missing;
 };
 
 ReadRule NonZero(Hive hive, std::string key, std::string name);
@@ -86,6 +89,8 @@ ReadRule KeyOpensForWrite(Hive hive, std::string key);
 ReadRule ShowText(Hive hive, std::string key, std::string name);
 ReadRule ShowPositive(Hive hive, std::string key, std::string name);
 ReadRule Both(ReadRule first, ReadRule second);
+// A number rule whose missing value (or missing key) reads as Windows' default `number`.
+ReadRule MissingReadsAs(ReadRule rule, std::uint32_t number);
 
 struct TweakBinding {
   ControlKind kind = ControlKind::CheckBox;  // CheckBox, OptionButton or TextBox
@@ -221,6 +226,9 @@ class TweakPage : public Page {
   struct CurrentKey;
   std::unique_ptr<CurrentKey> current_;
   std::vector<std::pair<const TweakBinding*, Status>> failures_;
+  // Text boxes whose value exists but could not be read whole (too long for the read
+  // buffer): Save leaves such a value as it is unless the user typed in the box.
+  std::set<std::string, std::less<>> unreadTexts_;
 };
 
 // Registers a page that is only its table, with no class of its own, under the table's
@@ -229,7 +237,11 @@ void RegisterTablePage(AppContext& app, const TweakPageTable& table);
 
 // A number as the user types it into a text box (blanks around it allowed); nullopt when
 // the text is not one, an empty text included.
+// Decimal only: an optional sign, digits and at most one decimal point.
 std::optional<double> TypedNumber(std::string_view text);
+// A typed number a REG_DWORD can hold: rounded (a half to the even neighbour) into 0 to
+// 4294967295; nullopt for any other text.
+std::optional<std::uint32_t> TypedDword(std::string_view text);
 
 // The caption as a message names it: as the window shows it, without trailing blanks.
 std::string ShownCaption(std::string_view stored);

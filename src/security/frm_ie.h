@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "kit/tweak_page.h"
+#include "platform/service_control.h"
 
 namespace bt::security {
 
@@ -36,6 +37,7 @@ class FrmIE : public tweaks::TweakPage {
 
  private:
   void Flush(WindowStyle style);
+  bool WaitUntilRunning(ServiceControl& sc);
 };
 
 }  // namespace bt::security

@@ -216,6 +216,12 @@ std::uintptr_t SimShell::FindWindowByTitle(std::string_view title) {
   return 0;
 }
 
+bool SimShell::CentreWindow(std::uintptr_t window) {
+  if (window == 0 || window > windows_.size()) return false;
+  centred_.push_back(windows_[window - 1]);
+  return true;
+}
+
 int SimShell::RestartDialog(std::uintptr_t, std::string_view prompt, std::uint32_t flags) {
   restarts_.push_back({std::string(prompt), flags});
   return 0;  // the user chose not to restart

@@ -61,7 +61,6 @@ class Win32Ui final : public Ui {
   void Run(const std::function<void()>& action, const Form* form = nullptr, const Control* control = nullptr);
   void SyncAll();
   HFONT Font(double points);
-  int Dpi() const { return dpi_; }
   int Px(double twips) const;
   HINSTANCE Instance() const { return instance_; }
   bool WaitCursor() const { return waitCursor_; }
