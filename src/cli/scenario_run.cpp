@@ -143,6 +143,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"tick", &ScenarioRun::CmdTick},
       {"pick", &ScenarioRun::CmdPick},
       {"node", &ScenarioRun::CmdNode},
+      {"sort", &ScenarioRun::CmdSort},
       {"answer", &ScenarioRun::CmdAnswer},
       {"answer-input", &ScenarioRun::CmdAnswerInput},
       {"answer-file", &ScenarioRun::CmdAnswerFile},

@@ -110,6 +110,7 @@ class ScenarioRun {
   void CmdTick(Args& a);
   void CmdPick(Args& a);
   void CmdNode(Args& a);
+  void CmdSort(Args& a);
   void CmdAnswer(Args& a);
   void CmdAnswerInput(Args& a);
   void CmdAnswerFile(Args& a);

@@ -282,6 +282,22 @@ TEST(ScenarioRunner, ListsTreesTextAndInputBoxes) {
                     "expect caption Label1 \"Bob|(cancel)\"\n"
                     "expect nodes tvw \"c1\"\n"),
             Lines{});
+  // A header click sorts the model's rows; the tick goes with its row.
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\n"
+                    "tick lvw \"a\" on\n"
+                    "sort lvw 1\n"
+                    "expect items lvw \"a\" \"b\"\n"
+                    "sort lvw 1\n"
+                    "expect items lvw \"b\" \"a\"\n"
+                    "expect ticked lvw \"a\" on\n"
+                    "expect ticked lvw \"b\" off\n"
+                    "tick lvw \"b\" on\n"
+                    "expect caption Label1 \"ticked b\"\n"),
+            Lines{});
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nsort lvw 2\n"),
+            Lines{"t.scn:4: lvw has no column 2 (it has 1)"});
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nsort Combo1 1\n"),
+            Lines{"t.scn:4: Combo1 is a combo box, not a list view"});
   EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nanswer-input cancel\nchoose Combo1 \"Huge\"\n"),
             Lines{"t.scn:5: Combo1 has no entry \"Huge\" (it has \"Small\" \"Large\")"});
   EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nanswer-input cancel\nexpect nodes tvw \"r\" \"Two\"\n"),
