@@ -245,6 +245,33 @@ TEST(ServicePresets, QuietSafeOnTheLoadedPageLeavesItsList) {
   EXPECT_EQ(run.ui.dialogs.size(), 1u);
 }
 
+TEST(ServicePresets, ClosingThePageDuringThePrefetchCleanUpStopsItThere) {
+  PresetRun run;
+  auto& page = run.app.forms.Load<FrmServices>();
+  const std::size_t rows = Preset(PresetId::Default).rows.size();
+  std::vector<FileEntry> before;
+  ASSERT_EQ(run.sim->files.Find("C:\\Windows\\Prefetch\\*.pf", &before), kOk);
+  // The simulated clock moves a quarter second per look: every item pumps. The close comes
+  // a few items into the clean-up that follows the rows.
+  for (std::size_t i = 0; i < rows + 6; ++i) run.ui.during.push_back([] {});
+  bool closedAtOnce = true;
+  run.ui.during.push_back([&] { closedAtOnce = run.app.forms.Close(page); });
+  run.ui.answers.push_back(MsgResult::Yes);
+  ASSERT_TRUE(page.ApplyPreset(PresetId::Default));
+  EXPECT_FALSE(closedAtOnce);
+  EXPECT_TRUE(run.ui.during.empty());
+  EXPECT_EQ(run.services.calls.size(), 127u) << "every row that sets a start type was walked";
+  std::vector<FileEntry> left;
+  ASSERT_EQ(run.sim->files.Find("C:\\Windows\\Prefetch\\*.pf", &left), kOk);
+  EXPECT_LT(left.size(), before.size());
+  EXPECT_GT(left.size(), 0u) << "the clean-up stopped where the window closed";
+  EXPECT_EQ(run.Titles(), std::vector<std::string>{"Default Service Settings"}) << "no closing message";
+  EXPECT_TRUE(run.session.restartPending);
+  EXPECT_FALSE(run.app.forms.IsLoaded("frmServices"));
+  EXPECT_FALSE(run.app.forms.IsLoaded("frmprogress"));
+  EXPECT_FALSE(run.ui.waitCursor);
+}
+
 TEST(ClearPrefetch, DeletesOnlyPrefetchFilesOfTheWindowsFolder) {
   auto sim = Image("vista-x86");
   sim->files.SetEnv("windir", "C:\\Windows\\");
