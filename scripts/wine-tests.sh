@@ -86,15 +86,51 @@ run() {  # label, then the command
   fi
 }
 
+# A gtest binary under Wine that must run every test it holds, and skip only what
+# tests/wine/expected-skips.txt lists for RUN (a skip is not a pass: Wine's gaps are
+# listed one by one, and a case that skips for any other reason fails the run).
+#   gtest_run RUN EXE [ARGS...]      (EXE as Wine sees it; results in the prefix's C:\bt-results)
+results="$WINEPREFIX/drive_c/bt-results"
+gtest_run() {
+  local name=$1 exe=$2
+  shift 2
+  mkdir -p "$results"
+  rm -f "$results/$name.xml" "$results/$name.list"
+  wine "$exe" --gtest_list_tests >"$results/$name.list" || { echo "wine-tests: $name: cannot list the tests" >&2; return 1; }
+  local code=0
+  wine "$exe" --gtest_brief=1 "--gtest_output=xml:C:\\bt-results\\$name.xml" "$@" || code=$?
+  python3 "$repo/tests/wine/check_gtest_run.py" "$name" "$results/$name.list" "$results/$name.xml" \
+    "$repo/tests/wine/expected-skips.txt" || code=1
+  return "$code"
+}
+
+# The scenario runner under Wine must say that every file passed: "N passed, 0 failed".
+scenario_run() {  # EXE FILE...
+  local exe=$1 out code=0
+  shift
+  out=$(wine "$exe" scenario "$@" 2>&1) || code=$?
+  printf '%s\n' "$out" | tr -d '\r'
+  local last
+  last=$(printf '%s\n' "$out" | tr -d '\r' | tail -1)
+  if [ "$last" != "$# passed, 0 failed" ]; then
+    echo "wine-tests: the scenario run ended \"$last\", not \"$# passed, 0 failed\"" >&2
+    code=1
+  fi
+  return "$code"
+}
+
 # Simulated-machine tests: they name their data by this machine's paths, reached
 # through drive Z: from the repository as the current folder.
 ln -sfn / "$dosdevices/z:"
 cd "$repo"
-run "unit tests (i686)" wine "$b32/tests/bt_unit_tests.exe" --gtest_brief=1
+run "unit tests (i686)" gtest_run unit-i686 "$b32/tests/bt_unit_tests.exe"
 scenarios=()
 for f in tests/scenarios/*.scn; do [ -e "$f" ] && scenarios+=("$f"); done
 if [ ${#scenarios[@]} -gt 0 ]; then
-  run "scenarios (i686)" wine "$b32/brisktune-cli.exe" scenario "${scenarios[@]}"
+  run "scenarios (i686)" scenario_run "$b32/brisktune-cli.exe" "${scenarios[@]}"
+else
+  echo "wine-tests: no scenario files in tests/scenarios" >&2
+  failures=$((failures + 1))
 fi
 
 # The real-machine tests touch files, services and the registry: from here on the
@@ -103,7 +139,7 @@ rm -f "$dosdevices/z:"
 rm -rf "$XDG_DATA_HOME/Trash"
 ln -sfn "$b32" "$dosdevices/t:"
 cd "$work"
-run "conformance (i686 on a 64-bit prefix)" wine 'T:\tests\bt_conformance_tests.exe' --gtest_brief=1
+run "conformance (i686 on a 64-bit prefix)" gtest_run conformance-i686-on-win64 'T:\tests\bt_conformance_tests.exe'
 # The file sent to the Recycle Bin left its folder; it must be in the scratch Trash.
 if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
   echo "wine-tests: recycled file found in the scratch home's Trash"
@@ -111,10 +147,16 @@ else
   echo "wine-tests: recycled file missing from $XDG_DATA_HOME/Trash/files" >&2
   failures=$((failures + 1))
 fi
-if [ -n "$b64" ] && [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
-  ln -sfn "$b64" "$dosdevices/u:"
-  run "conformance (x86_64)" wine 'U:\tests\bt_conformance_tests.exe' --gtest_brief=1
-  rm -f "$dosdevices/u:"
+if [ -n "$b64" ]; then
+  # Asked for, so it must be there: a missing binary fails the run instead of vanishing.
+  if [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
+    ln -sfn "$b64" "$dosdevices/u:"
+    run "conformance (x86_64)" gtest_run conformance-x86_64-on-win64 'U:\tests\bt_conformance_tests.exe'
+    rm -f "$dosdevices/u:"
+  else
+    echo "wine-tests: no $b64/tests/bt_conformance_tests.exe" >&2
+    failures=$((failures + 1))
+  fi
 fi
 rm -f "$dosdevices/t:"
 

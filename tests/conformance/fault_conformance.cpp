@@ -89,14 +89,15 @@ TEST(FaultConformance, FolderDeleteKeepsWhatCannotGoAndNamesIt) {
 }
 
 TEST(FaultConformance, FolderDeleteRemovesJunctionsNotTheirTargets) {
-  WINE_TODO("no junctions: FSCTL_SET_REPARSE_POINT answers 50");
   Backend b;
   Files& files = b.machine().files;
   const std::string work = b.scratchFolder + "\\work", keep = b.scratchFolder + "\\keep";
   ASSERT_EQ(files.CreateFolder(work), kOk);
   ASSERT_EQ(files.CreateFolder(keep), kOk);
   ASSERT_EQ(Put(files, keep + "\\precious.txt"), kOk);
-  ASSERT_EQ(b.MakeJunction(work + "\\planted", keep), kOk);
+  const Status planted = b.MakeJunction(work + "\\planted", keep);
+  WINE_TODO(planted, Status{50}, "no junctions: FSCTL_SET_REPARSE_POINT answers 50 (ERROR_NOT_SUPPORTED)");
+  ASSERT_EQ(planted, kOk);
   ASSERT_EQ(files.CreateFolder(work + "\\loop"), kOk);
   ASSERT_EQ(b.MakeJunction(work + "\\loop\\back", work), kOk);  // a walk that follows it never ends
 
@@ -273,7 +274,8 @@ TEST(FaultConformance, WmiMissingClassesAndProperties) {
   EXPECT_EQ(std::get<std::int64_t>(*returned), kFileNotFound);
   EXPECT_FALSE(out.Get("sNoSuchValue").has_value());
   ASSERT_TRUE(out.Get("sValue").has_value());
-  WINE_TODO("StdRegProv.GetStringValue gives an empty text, not null, for a missing value");
+  WINE_TODO(*out.Get("sValue"), WmiValue(std::string()),
+            "StdRegProv.GetStringValue gives an empty text, not null, for a missing value");
   EXPECT_TRUE(std::holds_alternative<WmiNull>(*out.Get("sValue")))
       << "kind " << out.Get("sValue")->index() << ": " << WmiValueToText(*out.Get("sValue"));
   EXPECT_EQ(WmiValueToText(*out.Get("sValue")), "");

@@ -109,14 +109,15 @@ TEST(Files, PathsBeyondMaxPath) {
 }
 
 TEST(Files, JunctionsShowAsReparsePointsAndAreRemovedAlone) {
-  WINE_TODO("no reparse points: FSCTL_SET_REPARSE_POINT is not supported");
   Backend b;
   Files& files = b.machine().files;
   const std::string target = b.scratchFolder + "\\target";
   const std::string link = b.scratchFolder + "\\link";
   ASSERT_EQ(files.CreateFolder(target), kOk);
   ASSERT_EQ(files.WriteFile(target + "\\precious.txt", "p"), kOk);
-  ASSERT_EQ(b.MakeJunction(link, target), kOk);
+  const Status made = b.MakeJunction(link, target);
+  WINE_TODO(made, Status{50}, "no reparse points: FSCTL_SET_REPARSE_POINT answers 50 (ERROR_NOT_SUPPORTED)");
+  ASSERT_EQ(made, kOk);
 
   std::vector<FileEntry> all;
   ASSERT_EQ(files.Find(b.scratchFolder + "\\*", &all), kOk);
