@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 SECONDS_EACH="${1:-30}"
 BUILD=build/fuzz
-TARGETS=(fuzz_reg_file fuzz_machine_json fuzz_wql fuzz_scenario fuzz_reg_data fuzz_text)
+TARGETS=(fuzz_reg_file fuzz_machine_json fuzz_wql fuzz_scenario fuzz_scenario_values fuzz_typed_number fuzz_reg_data
+         fuzz_text)
 CXX_CLANG="${BT_FUZZ_CXX:-$(command -v clang++ || command -v clang++-14)}"
 if [ -z "$CXX_CLANG" ]; then
   echo "fuzz: clang++ not found (install clang and libclang-rt-dev)" >&2

@@ -154,15 +154,6 @@ const TweakBinding* TweakPageTable::Find(std::string_view fullName) const {
   return nullptr;
 }
 
-std::optional<double> TypedNumber(std::string_view text) {
-  std::string t = Trim(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  double d = std::strtod(t.c_str(), &end);
-  if (end == nullptr || *end != '\0' || !std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
 std::string ShownCaption(std::string_view stored) {
   std::string out = bt::ShownCaption(stored);
   while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -358,10 +349,10 @@ Status TweakPage::Perform(const TweakWrite& w) {
     }
     case Op::DwordFromText: {
       // Converted as the program converts a number typed in: rounded, and nothing written
-      // when the text is not a number.
-      std::optional<double> d = TypedNumber(Bound(w.text).text);
-      if (!d) return kOk;
-      return key.WriteDword(w.name, static_cast<std::uint32_t>(RoundHalfEven(*d)));
+      // when the text is not a number a DWORD holds.
+      std::optional<std::uint32_t> n = TypedDword(Bound(w.text).text);
+      if (!n) return kOk;
+      return key.WriteDword(w.name, *n);
     }
     case Op::SzFromText: return key.WriteString(w.name, Bound(w.text).text);
     case Op::Custom: break;

@@ -14,6 +14,7 @@
 
 #include "app/page.h"
 #include "platform/registry.h"
+#include "tweaks/typed_number.h"
 
 namespace bt::tweaks {
 
@@ -209,10 +210,6 @@ class TweakPage : public Page {
   std::unique_ptr<CurrentKey> current_;
   std::vector<std::pair<const TweakBinding*, Status>> failures_;
 };
-
-// A number as the user types it into a text box (blanks around it allowed); nullopt when
-// the text is not one, an empty text included.
-std::optional<double> TypedNumber(std::string_view text);
 
 // The caption as a message names it: as the window shows it, without trailing blanks.
 std::string ShownCaption(std::string_view stored);
