@@ -31,9 +31,16 @@ std::string AppContext::ProgramFile(std::string_view name) const {
   return folder + std::string(name);
 }
 
-bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors) {
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors, LongWork* work) {
   ReportFn show;
   if (showErrors) show = [&app](const std::string& text) { app.Message(text, MsgIcon::Critical); };
+  LongWork own(app.ui, TickCountOf(app.machine.facts));
+  if (work == nullptr) work = &own;
+  LongWork::Run run;
+  if (!work->Running()) {
+    run = work->Begin();
+    if (!run) return false;
+  }
   return FolderDelete(app.machine.files, folder, contentOnly, show);
 }
 

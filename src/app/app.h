@@ -35,7 +35,10 @@ struct AppContext {
 };
 
 // The shared routines as the windows call them: their messages are the coloured dialog.
-bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors);
+// A folder delete is long work: part of the caller's running work when it gives one
+// (closing its window stops it), otherwise a work of its own.
+bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bool showErrors,
+                  LongWork* work = nullptr);
 bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation);
 void Pause(AppContext& app, int seconds);
 

@@ -14,8 +14,9 @@ FrmProgress::FrmProgress(AppContext& app) : Page(app, "frmprogress", "", Return:
   bar.min = 0, bar.max = 100, bar.value = 0;
 }
 
-FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max) {
+FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max, LongWork* work) {
   auto& f = static_cast<FrmProgress&>(app.forms.Show("frmprogress"));
+  f.work_ = work;
   f.caption = std::string(title);
   Control& bar = f.Get("ProgressBar1");
   bar.max = std::max(max, 0);
@@ -26,12 +27,22 @@ FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max
 }
 
 void FrmProgress::Step() {
+  // The model only: the screen follows at the caller's work's repaint, a few times a
+  // second, rather than once per item.
   Control& bar = Get("ProgressBar1");
   bar.value = std::min(bar.value + 1, bar.max);
-  Changed();
 }
 
-void FrmProgress::Finish() { App().forms.Close(*this); }
+bool FrmProgress::Form_QueryUnload() {
+  if (work_ == nullptr || !work_->Running()) return true;
+  work_->Stop();
+  return false;
+}
+
+void FrmProgress::Finish() {
+  work_ = nullptr;
+  App().forms.Close(*this);
+}
 
 int FrmProgress::Value() { return Get("ProgressBar1").value; }
 int FrmProgress::Max() { return Get("ProgressBar1").max; }

@@ -13,15 +13,20 @@ class FrmProgress : public Page {
   // The window does not scale itself: its caller places it.
   void Form_Load() override {}
 
-  // Shows the window (modeless, no owner) with this title and the bar at 0 of max.
-  static FrmProgress& Begin(AppContext& app, std::string_view title, int max);
-  // Raises the bar by one, up to its maximum.
+  // Shows the window (modeless, no owner) with this title and the bar at 0 of max. With
+  // the caller's running work, closing the window stops the work; it goes at Finish.
+  static FrmProgress& Begin(AppContext& app, std::string_view title, int max, LongWork* work = nullptr);
+  bool Form_QueryUnload() override;
+  // Raises the bar by one, up to its maximum (shown at the next repaint).
   void Step();
   // Closes (unloads) the window.
   void Finish();
 
   int Value();
   int Max();
+
+ private:
+  LongWork* work_ = nullptr;
 };
 
 }  // namespace bt

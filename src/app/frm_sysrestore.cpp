@@ -31,7 +31,9 @@ constexpr const char* kOptionInfo[4] = {
 }  // namespace
 
 FrmSysRestore::FrmSysRestore(AppContext& app)
-    : Page(app, "FRMsysRestore", "Creating System Restore Points", Return::Nowhere), ctlService2_(app.machine.services) {
+    : Page(app, "FRMsysRestore", "Creating System Restore Points", Return::Nowhere),
+      ctlService2_(app.machine.services),
+      work_(*this, TickCountOf(app.machine.facts)) {
   width = 7560;
   height = 6720;
 
@@ -109,6 +111,7 @@ void FrmSysRestore::OptRP_Click(int index) {
 }
 
 void FrmSysRestore::CmdCreate_Click() {
+  if (work_.Running()) return;  // pressed again while the point is being made
   AppContext& app = App();
   std::string name = Get("txtRPName").text;
   if (name.empty()) {
@@ -141,26 +144,33 @@ void FrmSysRestore::Create_Restore(const std::string& rpName, std::int16_t rpTyp
     createFailed_ = true;
     return;
   }
-  app.ui.SetWaitCursor(true);
-  std::unique_ptr<WmiConnection> conn;
-  HResult hr = app.machine.wmi.Connect(kSystemRestoreMoniker, &conn);
+  HResult hr = kE_Fail;
   bool refused = false;
-  if (Succeeded(hr) && conn) {
-    WmiArgs args = {{"Description", rpName},
-                    {"RestorePointType", static_cast<std::int64_t>(rpType)},
-                    {"EventType", std::int64_t{100}}};
-    WmiObject out;
-    hr = conn->ExecMethod("SystemRestore", "CreateRestorePoint", args, &out);
-    // Windows answers a refusal (System Restore off, too little space) with a non-zero
-    // return value rather than an error.
-    if (Succeeded(hr)) {
-      if (auto rv = out.Get("ReturnValue"); rv && std::holds_alternative<std::int64_t>(*rv))
-        refused = std::get<std::int64_t>(*rv) != 0;
+  {
+    // The wait cursor for the call, put back however it ends.
+    LongWork::Run run = work_.Begin();
+    if (!run) {
+      createFailed_ = true;
+      return;
     }
-  } else if (Succeeded(hr)) {
-    hr = kE_Fail;
+    std::unique_ptr<WmiConnection> conn;
+    hr = app.machine.wmi.Connect(kSystemRestoreMoniker, &conn);
+    if (Succeeded(hr) && conn) {
+      WmiArgs args = {{"Description", rpName},
+                      {"RestorePointType", static_cast<std::int64_t>(rpType)},
+                      {"EventType", std::int64_t{100}}};
+      WmiObject out;
+      hr = conn->ExecMethod("SystemRestore", "CreateRestorePoint", args, &out);
+      // Windows answers a refusal (System Restore off, too little space) with a non-zero
+      // return value rather than an error.
+      if (Succeeded(hr)) {
+        if (auto rv = out.Get("ReturnValue"); rv && std::holds_alternative<std::int64_t>(*rv))
+          refused = std::get<std::int64_t>(*rv) != 0;
+      }
+    } else if (Succeeded(hr)) {
+      hr = kE_Fail;
+    }
   }
-  app.ui.SetWaitCursor(false);
   if (hr == kServiceDisabledHr) {
     app.Message(
         "Windows Mangagement Instrumentation service is disabled or not running.  Also, check to see if System "

@@ -35,6 +35,7 @@ class FrmSysRestore : public Page {
 
  private:
   ServiceControl ctlService2_;
+  LongWork work_;  // the creation: wait cursor, one at a time
   std::int16_t optSel_ = 12;
   bool createFailed_ = false;
 };

@@ -371,4 +371,53 @@ void ScenarioRun::CmdTickTimer(Args& a) {
   Act([timer] { timer->Fire("Timer"); });
 }
 
+namespace {
+// What a user can do while the program works: the acting commands.
+bool ActsDuringWork(std::string_view command) {
+  static constexpr std::string_view kActing[] = {"click", "check", "select", "type", "leave", "choose",
+                                                 "tick", "pick", "node", "close", "tick-timer", "sort",
+                                                 "open", "menu"};
+  for (std::string_view c : kActing)
+    if (c == command) return true;
+  return false;
+}
+}  // namespace
+
+void ScenarioRun::CmdDuring(Args& a) {
+  const Word& cmd = a.Next("command");
+  if (cmd.quoted || !ActsDuringWork(cmd.text))
+    Stop("`during` takes an acting command (click, close, tick, ...), not " + QuoteWord(cmd.text));
+  ScenarioLine command;
+  command.line = line_;
+  command.words.push_back(cmd);
+  while (!a.Done()) command.words.push_back(a.Next("word"));
+  App();
+  duringLines_.push_back(line_);
+  ui_.headless.during.push_back([this, command] { RunDuring(command); });
+}
+
+void ScenarioRun::RunDuring(const ScenarioLine& command) {
+  if (!duringLines_.empty()) duringLines_.pop_front();
+  const int outerLine = line_;
+  const ScenarioLine* outerNow = lineNow_;
+  line_ = command.line;
+  lineNow_ = &command;
+  // A failure here is reported on the `during` line and ends the file once the line whose
+  // work ran it is done; it never unwinds through the program's own code.
+  try {
+    Dispatch(command);
+  } catch (const ScenarioStop& e) {
+    Fail(e.what());
+    duringFailed_ = true;
+  } catch (const std::exception& e) {
+    Fail(std::string("the program failed: ") + e.what());
+    duringFailed_ = true;
+  } catch (...) {
+    Fail("the program failed with an unknown exception");
+    duringFailed_ = true;
+  }
+  line_ = outerLine;
+  lineNow_ = outerNow;
+}
+
 }  // namespace bt::cli

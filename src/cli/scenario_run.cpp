@@ -105,6 +105,7 @@ bool ScenarioRun::Execute(const ScenarioLine& line) {
     Fail("the program failed with an unknown exception");
     goOn = false;
   }
+  if (duringFailed_) goOn = false;
   try {
     CheckQueues();
   } catch (...) {
@@ -147,6 +148,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"answer-file", &ScenarioRun::CmdAnswerFile},
       {"close", &ScenarioRun::CmdClose},
       {"tick-timer", &ScenarioRun::CmdTickTimer},
+      {"during", &ScenarioRun::CmdDuring},
       {"expect", &ScenarioRun::CmdExpect},
       {"mark", &ScenarioRun::CmdMark},
   };
@@ -207,6 +209,11 @@ void ScenarioRun::Finish() {
   leftOver(answerLines_, "a dialog");
   leftOver(inputAnswerLines_, "an input box");
   leftOver(fileAnswerLines_, "a file-open dialog");
+  for (int l : duringLines_) {
+    line_ = l;
+    Expected("a long work to run this `during` command", "none");
+  }
+  duringLines_.clear();
 }
 
 Form& ScenarioRun::LoadedForm(const std::string& name) {

@@ -36,6 +36,7 @@ class ScenarioUi final : public Ui {
   void SetWaitCursor(bool on) override { headless.SetWaitCursor(on); }
   void InitCommonControls() override { headless.InitCommonControls(); }
   void DoEvents() override { headless.DoEvents(); }
+  void Repaint() override { headless.Repaint(); }
   void ProgressShown(std::string_view title, int max) override { headless.ProgressShown(title, max); }
   void FormLoaded(Form& f) override { headless.FormLoaded(f); }
   void FormShown(Form& f) override {
@@ -114,6 +115,9 @@ class ScenarioRun {
   void CmdAnswerFile(Args& a);
   void CmdClose(Args& a);
   void CmdTickTimer(Args& a);
+  void CmdDuring(Args& a);
+  // Runs a queued `during` command at a long work's message pump.
+  void RunDuring(const ScenarioLine& command);
   Control& ActionableControl(Args& a, std::string_view verb);
   bool SelectOption(Form& form, Control& option);
 
@@ -145,6 +149,10 @@ class ScenarioRun {
   std::size_t unansweredSeen_ = 0, dialogsChecked_ = 0;
   // The lines that queued the answers still waiting, oldest first.
   std::deque<int> answerLines_, inputAnswerLines_, fileAnswerLines_;
+  // The lines of the `during` commands no long work has run yet, oldest first; and
+  // whether one that ran failed (the file ends after the line whose work ran it).
+  std::deque<int> duringLines_;
+  bool duringFailed_ = false;
 
   friend struct ExpectCommands;
 };

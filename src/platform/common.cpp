@@ -17,12 +17,12 @@ double OddOrEven(double x) {
   return (n % 2 == 0) ? x : x + 1;
 }
 
-void Pause(SystemFacts& facts, const std::function<void()>& pump, int seconds) {
+bool Pause(SystemFacts& facts, const std::function<bool()>& keepGoing, int seconds) {
   std::uint32_t start = facts.TickCount() / 1000;
   while (true) {
-    if (pump) pump();
+    if (keepGoing && !keepGoing()) return false;
     std::uint32_t now = facts.TickCount() / 1000;
-    if (static_cast<long long>(now - start) >= seconds) break;
+    if (static_cast<long long>(now - start) >= seconds) return true;
   }
 }
 

@@ -22,9 +22,10 @@ long long RoundHalfEven(double x);
 // Bytes as the program shows megabytes: the nearest whole number, then raised to even.
 long long EvenMebibytes(std::uint64_t bytes);
 
-// Waits at least `seconds` whole-second boundaries of the tick count, calling pump
-// (which lets pending window messages run) meanwhile.
-void Pause(SystemFacts& facts, const std::function<void()>& pump, int seconds);
+// Waits at least `seconds` whole-second boundaries of the tick count, calling keepGoing
+// (which lets pending window messages run) meanwhile. Ends at once, false, when
+// keepGoing returns false (the wait was stopped).
+bool Pause(SystemFacts& facts, const std::function<bool()>& keepGoing, int seconds);
 
 // Starts a command line and waits for it; its exit code, or nullopt when it could not start.
 std::optional<std::uint32_t> RunAndWait(Shell& shell, std::string_view commandLine);

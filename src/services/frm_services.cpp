@@ -7,7 +7,9 @@
 namespace bt::services {
 
 FrmServices::FrmServices(AppContext& app)
-    : Page(app, "frmServices", "Vista Service Manager"), listedServices_(kKnownServiceCount + 1) {
+    : Page(app, "frmServices", "Vista Service Manager"),
+      listedServices_(kKnownServiceCount + 1),
+      work_(*this, TickCountOf(app.machine.facts)) {
   icon = "brisktune";
   Control& list = Add(ControlKind::ListView, "ListView1");
   list.checkBoxes = true;
@@ -77,6 +79,8 @@ void FrmServices::EmptyList() {
 }
 
 void FrmServices::Query(std::string_view stateText) {
+  // The list is what a running operation walks: it stays as it is until the run ends.
+  if (work_.Running()) return;
   Control& list = Get("ListView1");
   list.items.clear();
   std::size_t n = 0;
@@ -94,11 +98,14 @@ void FrmServices::Query(std::string_view stateText) {
 }
 
 void FrmServices::ActOnTicked(std::string_view progressText, Calls calls) {
+  LongWork::Run run = work_.Begin();
+  if (!run) return;  // pressed while a run goes on: starts nothing
   Control& list = Get("ListView1");
   const int count = static_cast<int>(list.items.size());
-  FrmProgress& progress = FrmProgress::Begin(App(), progressText, count);
+  FrmProgress& progress = FrmProgress::Begin(App(), progressText, count, &work_);
   ServiceControl& sc = ctlService1();
-  for (int i = 1; i <= count; ++i) {
+  for (int i = 1; i <= count && work_.Tick(); ++i) {
+    if (static_cast<std::size_t>(i) > list.items.size()) break;
     progress.Step();
     if (!list.items[static_cast<std::size_t>(i - 1)].ticked) continue;
     sc.ServiceName = ListedServices(i);
@@ -123,7 +130,7 @@ void FrmServices::ActOnTicked(std::string_view progressText, Calls calls) {
 }
 
 bool FrmServices::ApplyPreset(PresetId id) {
-  return services::ApplyPreset(App(), id, ctlService1(), [this] { EmptyList(); });
+  return services::ApplyPreset(App(), id, ctlService1(), [this] { EmptyList(); }, work_);
 }
 
 }  // namespace bt::services

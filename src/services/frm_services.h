@@ -26,6 +26,8 @@ class FrmServices : public Page {
   void Command68_Click() { ApplyPreset(PresetId::Safe); }
 
   bool ApplyPreset(PresetId id);
+  // Closing the window mid-run stops the run; the window goes when it has ended.
+  bool Form_QueryUnload() override { return work_.QueryClose(); }
 
   // Key name of list item i (from 1); entries past the item count are stale.
   const std::string& ListedServices(int i) const { return listedServices_.at(static_cast<std::size_t>(i)); }
@@ -37,6 +39,7 @@ class FrmServices : public Page {
   void EmptyList();
 
   std::vector<std::string> listedServices_;
+  LongWork work_;  // the operations and the presets, one at a time
 };
 
 }  // namespace bt::services

@@ -261,18 +261,21 @@ std::int32_t StartTypeOf(PresetMode mode) {
   return 0;
 }
 
-void RunPresetRows(ServiceControl& sc, const std::vector<PresetRow>& rows, bool sharing,
-                   const std::function<void()>& beforeRow) {
+bool RunPresetRows(ServiceControl& sc, const std::vector<PresetRow>& rows, bool sharing,
+                   const std::function<bool()>& keepGoing) {
   for (const PresetRow& row : rows) {
-    if (beforeRow) beforeRow();
+    if (keepGoing && !keepGoing()) return false;
     std::int32_t type = StartTypeOf(ModeFor(row, sharing));
     if (type == 0) continue;
     sc.ServiceName = std::string(row.service);
     sc.SetStartType(type);
   }
+  return true;
 }
 
-bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::function<void()>& emptyList) {
+bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::function<void()>& emptyList,
+                 LongWork& work) {
+  if (work.Running()) return false;  // pressed while a run goes on: starts nothing
   const ServicePreset& preset = Preset(id);
   const bool quiet = app.session.quietMode;
   if (!quiet && app.Message(preset.text, MsgIcon::Information, MsgButtons::YesNo, preset.title,
@@ -281,15 +284,24 @@ bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::fu
   bool sharing = true;
   if (preset.asksFileSharing)
     sharing = app.Message(kSharingText, MsgIcon::Question, MsgButtons::YesNo, kSharingTitle, true) == MsgResult::Yes;
+  LongWork::Run run = work.Begin();
+  if (!run) return false;
   if (!quiet && preset.emptiesList && emptyList) emptyList();
 
   const std::vector<PresetRow>& rows = quiet && id == PresetId::Safe ? QuietSafeRows() : preset.rows;
-  FrmProgress& progress = FrmProgress::Begin(app, preset.progressText, static_cast<int>(rows.size()));
-  RunPresetRows(sc, rows, sharing, [&progress] { progress.Step(); });
+  FrmProgress& progress = FrmProgress::Begin(app, preset.progressText, static_cast<int>(rows.size()), &work);
+  RunPresetRows(sc, rows, sharing, [&] {
+    if (!work.Tick()) return false;
+    progress.Step();
+    return true;
+  });
   progress.Finish();
+  // Start types already set need the restart, stopped or not.
+  app.session.restartPending = true;
+  if (work.Stopped()) return true;
 
   ClearPrefetch(app.machine.files);
-  app.session.restartPending = true;
+  if (work.Stopped()) return true;
   if (!quiet) app.Message(kClosingMessage, MsgIcon::Information);
   return true;
 }
@@ -297,7 +309,8 @@ bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::fu
 bool ApplyPreset(AppContext& app, PresetId id) {
   if (auto* page = dynamic_cast<FrmServices*>(app.forms.Loaded("frmServices"))) return page->ApplyPreset(id);
   ServiceControl sc(app.machine.services);
-  return ApplyPreset(app, id, sc, {});
+  LongWork work(app.ui, TickCountOf(app.machine.facts));
+  return ApplyPreset(app, id, sc, {}, work);
 }
 
 }  // namespace bt::services

@@ -42,16 +42,20 @@ PresetMode ModeFor(const PresetRow& row, bool sharing);
 // The start type a mode sets (2, 3, 4); 0 for Unchanged, which makes no call.
 std::int32_t StartTypeOf(PresetMode mode);
 
-// Sets the start type of each row's service in turn through the component; beforeRow
-// runs before every row (the progress bar's step). Failed calls are skipped.
-void RunPresetRows(ServiceControl& sc, const std::vector<PresetRow>& rows, bool sharing,
-                   const std::function<void()>& beforeRow = {});
+// Sets the start type of each row's service in turn through the component; keepGoing
+// runs before every row (the stop check and the progress bar's step) and ends the walk
+// there when it returns false. Failed calls are skipped. False when the walk was stopped.
+bool RunPresetRows(ServiceControl& sc, const std::vector<PresetRow>& rows, bool sharing,
+                   const std::function<bool()>& keepGoing = {});
 
 // A preset as its button runs it (or, while QuietMode is set, as the auto tuner does):
 // confirmation, file-sharing question, the sweep under the progress window, the prefetch
 // clean-up, RestartPending and the closing message. emptyList empties the page's service
-// list for the presets that do. False when the user declined.
-bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::function<void()>& emptyList);
+// list for the presets that do. The sweep and the clean-up are a run of `work`: refused
+// (false, nothing asked) while it runs already; stopped midway, the rows set so far stay
+// set and nothing after them happens. False when refused or the user declined.
+bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::function<void()>& emptyList,
+                 LongWork& work);
 // The same from outside the service manager (the auto tuner): through the page when it
 // is loaded, otherwise with a component of its own.
 bool ApplyPreset(AppContext& app, PresetId id);

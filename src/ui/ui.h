@@ -6,6 +6,7 @@
 
 #include "platform/common.h"
 #include "platform/system_facts.h"
+#include "ui/long_work.h"
 
 namespace bt {
 
@@ -46,6 +47,9 @@ class Ui {
   virtual void InitCommonControls() {}
   // Lets pending window messages run (user clicks may run inside).
   virtual void DoEvents() = 0;
+  // Brings the windows on the screen up to date with their models now (long work calls
+  // it between items, at a bounded rate); headless: nothing.
+  virtual void Repaint() {}
   // The progress window's title and maximum each time it is shown.
   virtual void ProgressShown(std::string_view /*title*/, int /*max*/) {}
 
@@ -59,10 +63,5 @@ class Ui {
   virtual void FormUnloaded(Form&) {}
   virtual void FormChanged(Form&) {}
 };
-
-// Pause, letting this Ui's pending messages run meanwhile.
-inline void Pause(SystemFacts& facts, Ui& ui, int seconds) {
-  Pause(facts, [&ui] { ui.DoEvents(); }, seconds);
-}
 
 }  // namespace bt

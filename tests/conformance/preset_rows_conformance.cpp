@@ -35,7 +35,10 @@ TEST(PresetRows, StartTypesReadBackThroughTheManager) {
     SCOPED_TRACE(c.what);
     ServiceControl sc(svc);
     std::size_t steps = 0;
-    services::RunPresetRows(sc, c.rows, c.sharing, [&steps] { ++steps; });
+    services::RunPresetRows(sc, c.rows, c.sharing, [&steps] {
+      ++steps;
+      return true;
+    });
     EXPECT_EQ(steps, c.rows.size());
     ServiceStatus st;
     ASSERT_EQ(svc.Query(name, &st), kOk);

@@ -92,11 +92,21 @@ class TestPage : public Page {
     Control& close = Add(ControlKind::Button, "cmdClose");
     close.caption = "&Close";
     close.events["Click"] = [this] { App().forms.Close(*this); };
+    // Long work of three items; a press while it runs starts nothing.
+    Add(ControlKind::Label, "lblWork");
+    Add(ControlKind::Button, "cmdWork").events["Click"] = [this] {
+      LongWork::Run run = work_.Begin();
+      if (!run) return;
+      int items = 0;
+      while (items < 3 && work_.Tick()) ++items;
+      Get("lblWork").caption += "worked " + std::to_string(items) + ";";
+    };
   }
   void Form_Unload() override { App().forms.Show("frmmain"); }
 
  private:
   int clicks_ = 0;
+  LongWork work_{*this, TickCountOf(App().machine.facts)};
 };
 
 RunnerOptions Options() {
@@ -197,6 +207,28 @@ TEST(ScenarioRunner, MalformedLinesAndProgramErrorsStopTheFile) {
        {"t.scn:3: the program failed: boom"}},
       // A line that cannot be read: nothing of the file runs.
       {"machine vista-x86\nstart\nclick \"OK\nexpect window frmmain hidden", {"t.scn:3: a quoted word is not closed"}},
+  };
+  for (const auto& [text, failures] : cases) EXPECT_EQ(RunText(text), failures) << text;
+}
+
+TEST(ScenarioRunner, DuringActsInsideTheNextLongWorkOnePerPump) {
+  const std::string page = "machine vista-x86\nstart\nopen \"Pages & More\"\n";
+  EXPECT_EQ(RunText(page +
+                    "during click Check1(0)\n"
+                    "during click cmdWork\n"  // pressed again meanwhile: starts nothing
+                    "during click Check1(0)\n"
+                    "click cmdWork\n"
+                    "expect caption Label1 \"clicks 2\"\n"
+                    "expect caption lblWork \"worked 3;\"\n"),
+            Lines{});
+  const std::pair<std::string, Lines> cases[] = {
+      {page + "during click Check1(0)\nclick Check1(0)\n",
+       {"t.scn:4: expected a long work to run this `during` command, found none"}},
+      {page + "during expect no-dialog\n",
+       {"t.scn:4: `during` takes an acting command (click, close, tick, ...), not \"expect\""}},
+      // Reported on its own line; the file ends after the line whose work ran it.
+      {page + "during click Check2\nclick cmdWork\nexpect caption lblWork \"nothing\"\n",
+       {"t.scn:4: cannot click Check2 of frmPage: it is disabled"}},
   };
   for (const auto& [text, failures] : cases) EXPECT_EQ(RunText(text), failures) << text;
 }

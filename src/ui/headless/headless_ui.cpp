@@ -23,6 +23,15 @@ MsgResult HeadlessUi::Message(const MessageRequest& request) {
   return rec.result;
 }
 
+void HeadlessUi::DoEvents() {
+  ++doEvents;
+  if (during.empty()) return;
+  // Taken off the queue first: the action may itself pump.
+  std::function<void()> action = std::move(during.front());
+  during.pop_front();
+  action();
+}
+
 std::optional<std::string> HeadlessUi::InputBox(std::string_view prompt, std::string_view title,
                                                 std::string_view defaultText) {
   inputs.push_back({std::string(prompt), std::string(title), std::string(defaultText)});

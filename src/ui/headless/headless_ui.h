@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@ class HeadlessUi final : public Ui {
                                       std::string_view defaultText) override;
   std::optional<std::string> FileOpen(std::string_view title, std::string_view filter) override;
   void SetWaitCursor(bool on) override { waitCursor = on; }
-  void DoEvents() override { ++doEvents; }
+  // Counts the pump and runs the next queued action of `during`, if any.
+  void DoEvents() override;
+  void Repaint() override { ++repaints; }
   void ProgressShown(std::string_view title, int max) override {
     progress.push_back({std::string(title), max});
   }
@@ -39,6 +42,8 @@ class HeadlessUi final : public Ui {
   std::deque<MsgResult> answers;
   std::deque<std::optional<std::string>> inputAnswers;
   std::deque<std::optional<std::string>> fileAnswers;
+  // What a user does while a long work runs: one action at each message pump, in order.
+  std::deque<std::function<void()>> during;
 
   std::vector<DialogRecord> dialogs;
   std::vector<InputRecord> inputs;
@@ -48,6 +53,7 @@ class HeadlessUi final : public Ui {
   std::vector<MessageRequest> unanswered;
   bool waitCursor = false;
   long doEvents = 0;
+  long repaints = 0;
 
  private:
   std::optional<DialogColors> armed_;

@@ -324,6 +324,12 @@ void Win32Ui::DoEvents() {
   }
 }
 
+void Win32Ui::Repaint() {
+  SyncAll();
+  for (auto& [form, fw] : windows_)
+    if (fw->hwnd && IsWindowVisible(fw->hwnd)) RedrawWindow(fw->hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 bool Win32Ui::PreTranslate(MSG& msg) {
   if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);

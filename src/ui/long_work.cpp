@@ -1,0 +1,114 @@
+#include "ui/long_work.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "platform/common.h"
+#include "ui/form.h"
+#include "ui/forms.h"
+#include "ui/ui.h"
+
+namespace bt {
+
+WorkClock TickCountOf(SystemFacts& facts) {
+  return [&facts] { return facts.TickCount(); };
+}
+
+WorkClock SteadyMilliseconds() {
+  return [] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(ms.count());
+  };
+}
+
+LongWork::LongWork(Form& owner, WorkClock clock) : ui_(owner.UiOf()), owner_(&owner), clock_(std::move(clock)) {}
+
+LongWork::LongWork(Ui& ui, WorkClock clock) : ui_(ui), clock_(std::move(clock)) {}
+
+LongWork::~LongWork() = default;
+
+LongWork::Run::Run(LongWork* work) : work_(work), exceptionsAtStart_(std::uncaught_exceptions()) {}
+
+LongWork::Run::Run(Run&& other) noexcept
+    : work_(std::exchange(other.work_, nullptr)), exceptionsAtStart_(other.exceptionsAtStart_) {}
+
+LongWork::Run& LongWork::Run::operator=(Run&& other) noexcept {
+  if (this != &other) {
+    if (work_) work_->End(false);
+    work_ = std::exchange(other.work_, nullptr);
+    exceptionsAtStart_ = other.exceptionsAtStart_;
+  }
+  return *this;
+}
+
+LongWork::Run::~Run() noexcept(false) {
+  if (!work_) return;
+  // While an exception unwinds, only the cursor and the flags are put back: closing the
+  // window runs its unload code, which must not start in the middle of a failure.
+  work_->End(std::uncaught_exceptions() == exceptionsAtStart_);
+}
+
+LongWork::Run LongWork::Begin() {
+  if (running_) return Run();
+  running_ = true;
+  stop_ = false;
+  closeAsked_ = false;
+  ticks_ = pumps_ = 0;
+  longestGap_ = 0;
+  ui_.SetWaitCursor(true);
+  return Run(this);
+}
+
+void LongWork::End(bool closeWhenAsked) {
+  running_ = false;
+  ui_.SetWaitCursor(false);
+  const bool close = closeAsked_ && closeWhenAsked;
+  closeAsked_ = false;
+  if (close && owner_ != nullptr)
+    if (Forms* forms = owner_->Owner()) forms->Close(*owner_);
+}
+
+bool LongWork::OwnerGone() const {
+  if (owner_ == nullptr) return false;
+  const Forms* forms = owner_->Owner();
+  return forms != nullptr && forms->Loaded(owner_->Name()) != owner_;
+}
+
+bool LongWork::Tick() {
+  if (stop_) return false;
+  if (!running_) return true;
+  const std::uint32_t now = clock_();
+  if (ticks_ > 0 && now - lastTick_ > longestGap_) longestGap_ = now - lastTick_;
+  lastTick_ = now;
+  ++ticks_;
+  if (pumps_ == 0 || now - lastPump_ >= kPumpIntervalMs) {
+    lastPump_ = now;
+    ++pumps_;
+    ui_.DoEvents();
+    ui_.Repaint();
+  }
+  // A window unloaded without being asked (the program ending) stops its work too.
+  if (OwnerGone()) stop_ = true;
+  return !stop_;
+}
+
+bool LongWork::QueryClose() {
+  if (!running_) return true;
+  stop_ = true;
+  closeAsked_ = true;
+  return false;
+}
+
+bool Pause(LongWork& work, SystemFacts& facts, int seconds) {
+  return Pause(facts, [&work] { return work.Tick(); }, seconds);
+}
+
+void Pause(SystemFacts& facts, Ui& ui, int seconds) {
+  LongWork work(ui, TickCountOf(facts));
+  LongWork::Run run = work.Begin();
+  Pause(work, facts, seconds);
+}
+
+}  // namespace bt
