@@ -5,7 +5,8 @@
 #   scripts/wine-tests.sh [BUILD32 [BUILD64]]      (defaults: build/win32 build/win64)
 #
 # BUILD32 is the i686 build (the shipping one): it runs on a 64-bit prefix, so both
-# registry views are real. BUILD64, when it exists, runs its conformance tests too.
+# registry views are real, and then on a 32-bit prefix (WINEARCH=win32), a 32-bit
+# Windows. BUILD64, when it exists, runs its conformance tests too.
 # Needs: wine, wine64, wine32:i386, xvfb, xauth (see scripts/setup.sh).
 set -euo pipefail
 
@@ -105,13 +106,15 @@ gtest_run() {
 }
 
 # The scenario runner under Wine must say that every file passed: "N passed, 0 failed".
+# Its output goes through a file: a pipe would be held open by the Wine services that
+# the first program of a fresh prefix starts.
 scenario_run() {  # EXE FILE...
-  local exe=$1 out code=0
+  local exe=$1 log="$b32/wine-scenarios.log" code=0
   shift
-  out=$(wine "$exe" scenario "$@" 2>&1) || code=$?
-  printf '%s\n' "$out" | tr -d '\r'
+  wine "$exe" scenario "$@" >"$log" 2>&1 || code=$?
+  tr -d '\r' <"$log"
   local last
-  last=$(printf '%s\n' "$out" | tr -d '\r' | tail -1)
+  last=$(tr -d '\r' <"$log" | tail -1)
   if [ "$last" != "$# passed, 0 failed" ]; then
     echo "wine-tests: the scenario run ended \"$last\", not \"$# passed, 0 failed\"" >&2
     code=1
@@ -159,6 +162,54 @@ if [ -n "$b64" ]; then
   fi
 fi
 rm -f "$dosdevices/t:"
+
+# --- A 32-bit Windows: the i686 build in a WINEARCH=win32 prefix of its own ------------
+# One registry view, no WOW64: the 32-bit machine's column of the registry view cases
+# runs on real code. A scratch prefix and HOME of its own beside the 64-bit one.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+t32=$(date +%s)
+work32="$b32/wine32"
+export WINEPREFIX="$work32/pfx" HOME="$work32/home"
+export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+dosdevices="$WINEPREFIX/dosdevices"
+if [ ! -f "$work32/prefix-ready" ]; then
+  rm -rf "$work32"
+  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+  WINEARCH=win32 wineboot --init >/dev/null 2>&1
+  wineserver -w
+  find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+    rm "$link" && mkdir "$link"
+  done
+  wine winecfg -v vista >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
+  wineserver -w
+  touch "$work32/prefix-ready"
+fi
+cp "$repo"/resources/windows/*.reg "$WINEPREFIX/drive_c/windows/"
+python3 "$repo/resources/windows/make_noarrow.py" "$WINEPREFIX/drive_c/windows/noarrow.ico"
+wineserver -p
+results="$WINEPREFIX/drive_c/bt-results"
+ln -sfn / "$dosdevices/z:"
+cd "$repo"
+if [ ${#scenarios[@]} -gt 0 ]; then
+  run "scenarios (i686 on a 32-bit prefix)" scenario_run "$b32/brisktune-cli.exe" "${scenarios[@]}"
+fi
+rm -f "$dosdevices/z:"
+rm -rf "$XDG_DATA_HOME/Trash"
+ln -sfn "$b32" "$dosdevices/t:"
+cd "$work32"
+run "conformance (i686 on a 32-bit prefix)" gtest_run conformance-i686-on-win32 'T:\tests\bt_conformance_tests.exe'
+if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
+  echo "wine-tests: recycled file found in the 32-bit prefix's scratch Trash"
+else
+  echo "wine-tests: recycled file missing from $XDG_DATA_HOME/Trash/files" >&2
+  failures=$((failures + 1))
+fi
+rm -f "$dosdevices/t:"
+echo "wine-tests: the 32-bit prefix took $(( $(date +%s) - t32 )) s"
 
 echo "wine-tests: $failures failed, $(( $(date +%s) - started )) s"
 [ "$failures" -eq 0 ]
