@@ -136,12 +136,35 @@ else
   failures=$((failures + 1))
 fi
 
+# Junctions on the real code: Wine cannot make a junction (FSCTL_SET_REPARSE_POINT answers
+# 50), but it lists a Unix symbolic link to a folder as one (attributes 0x410). The cases
+# that need junctions find theirs planted here, in the prefix's drive C, each link leading
+# to a folder beside it (Backend::junctionFolder: C:\bt-junctions\<Suite.Test>). Planted
+# anew before each run, as Wine's RemoveDirectoryW on a link acts on the folder it leads to.
+junctions="$WINEPREFIX/drive_c/bt-junctions"
+plant_junctions() {
+  rm -rf "$junctions"  # removes links, never what they lead to
+  local case link target
+  while read -r case link target; do
+    mkdir -p "$junctions/$case/$target" "$(dirname "$junctions/$case/$link")"
+    ln -s "$junctions/$case/$target" "$junctions/$case/$link"
+  done <<'LINKS'
+Files.JunctionsShowAsReparsePointsAndAreRemovedAlone link target
+Files.JunctionsShowAsReparsePointsAndAreRemovedAlone link-to-empty empty
+FaultConformance.FolderDeleteRemovesJunctionsNotTheirTargets work/planted keep
+FaultConformance.FolderDeleteRemovesJunctionsNotTheirTargets work/loop/back work
+TreeWalk.NeverEntersAJunctionUnlessAsked tree/link elsewhere
+TreeWalk.NeverEntersAJunctionUnlessAsked tree/loop/back tree
+LINKS
+}
+
 # The real-machine tests touch files, services and the registry: from here on the
 # prefix sees no drive but its own and the build folders.
 rm -f "$dosdevices/z:"
 rm -rf "$XDG_DATA_HOME/Trash"
 ln -sfn "$b32" "$dosdevices/t:"
 cd "$work"
+plant_junctions
 run "conformance (i686 on a 64-bit prefix)" gtest_run conformance-i686-on-win64 'T:\tests\bt_conformance_tests.exe'
 # The file sent to the Recycle Bin left its folder; it must be in the scratch Trash.
 if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
@@ -154,6 +177,7 @@ if [ -n "$b64" ]; then
   # Asked for, so it must be there: a missing binary fails the run instead of vanishing.
   if [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
     ln -sfn "$b64" "$dosdevices/u:"
+    plant_junctions
     run "conformance (x86_64)" gtest_run conformance-x86_64-on-win64 'U:\tests\bt_conformance_tests.exe'
     rm -f "$dosdevices/u:"
   else
@@ -162,6 +186,7 @@ if [ -n "$b64" ]; then
   fi
 fi
 rm -f "$dosdevices/t:"
+rm -rf "$junctions"
 
 # --- A 32-bit Windows: the i686 build in a WINEARCH=win32 prefix of its own ------------
 # One registry view, no WOW64: the 32-bit machine's column of the registry view cases
@@ -201,6 +226,8 @@ rm -f "$dosdevices/z:"
 rm -rf "$XDG_DATA_HOME/Trash"
 ln -sfn "$b32" "$dosdevices/t:"
 cd "$work32"
+junctions="$WINEPREFIX/drive_c/bt-junctions"
+plant_junctions
 run "conformance (i686 on a 32-bit prefix)" gtest_run conformance-i686-on-win32 'T:\tests\bt_conformance_tests.exe'
 if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
   echo "wine-tests: recycled file found in the 32-bit prefix's scratch Trash"
@@ -209,6 +236,7 @@ else
   failures=$((failures + 1))
 fi
 rm -f "$dosdevices/t:"
+rm -rf "$junctions"
 echo "wine-tests: the 32-bit prefix took $(( $(date +%s) - t32 )) s"
 
 echo "wine-tests: $failures failed, $(( $(date +%s) - started )) s"

@@ -41,7 +41,7 @@ bool FolderDelete(AppContext& app, std::string_view folder, bool contentOnly, bo
     run = work->Begin();
     if (!run) return false;
   }
-  return FolderDelete(app.machine.files, folder, contentOnly, show);
+  return FolderDelete(app.machine.files, folder, contentOnly, show, [work] { return work->Tick(); });
 }
 
 bool ShellDelete(AppContext& app, std::string_view path, bool noConfirmation) {

@@ -1,4 +1,7 @@
 // Acting on the program as its user would.
+#include <algorithm>
+#include <cstdint>
+
 #include "app/startup.h"
 #include "cli/scenario_run.h"
 #include "cli/scenario_values.h"
@@ -306,6 +309,24 @@ void ScenarioRun::CmdNode(Args& a) {
     if (!FocusTo(form, c)) return;
     c.selectedNode = key;
     c.Fire("NodeClick");
+  });
+}
+
+// A click on a list view's column header: the model sorts its rows (a second click on
+// the same column reverses), then the list's ColumnClick runs.
+void ScenarioRun::CmdSort(Args& a) {
+  Control& c = ActionableControl(a, "sort");
+  const std::int64_t n = a.Integer("column (from 1)", 1, 1000);
+  a.End();
+  RequireKind(c, {ControlKind::ListView}, "a list view");
+  const auto columns = static_cast<std::int64_t>(std::max<std::size_t>(c.columns.size(), 1));
+  if (n > columns) Stop(c.FullName() + " has no column " + std::to_string(n) + " (it has " + std::to_string(columns) + ")");
+  const int column = static_cast<int>(n) - 1;
+  Form& form = CurrentForm();
+  Act([&] {
+    if (!FocusTo(form, c)) return;
+    SortItems(c, column);
+    c.Fire("ColumnClick");
   });
 }
 

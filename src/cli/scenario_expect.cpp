@@ -517,6 +517,21 @@ struct ExpectCommands {
     if (!created.empty()) r.Expected("no restore point created", QuoteWord(created.front().description));
   }
 
+  static void Centred(ScenarioRun& r, Args& a) {
+    std::string title = a.Text("window title");
+    a.End();
+    const auto& log = r.Sim().shell.Centred();
+    std::string expected = "the window " + QuoteWord(title) + " centred and brought to the front";
+    if (std::find(log.begin(), log.end(), title) == log.end())
+      r.Expected(expected, log.empty() ? "no window placed" : "only " + QuoteList(log));
+  }
+
+  static void NotCentred(ScenarioRun& r, Args& a) {
+    a.End();
+    const auto& log = r.Sim().shell.Centred();
+    if (!log.empty()) r.Expected("no window centred", QuoteList(log));
+  }
+
   static void RestartDialog(ScenarioRun& r, Args& a) {
     a.End();
     if (r.Sim().shell.Restarts().empty()) r.Expected("the restart dialog", "none");
@@ -619,6 +634,8 @@ struct ExpectCommands {
     if (items.empty())
       Stop("`expect changes` is followed by its list, one `- CHANGE` line each (`expect no-changes` for none)");
     std::vector<std::string> found = FoundChanges(r);
+    // Listed, or reported here as found: either way none of them goes unnoticed.
+    r.changesAccounted_ = found.size();
     std::size_t i = 0;
     while (i < items.size() && i < found.size() && SameChange(found[i], items[i].words)) ++i;
     if (i == items.size() && i == found.size()) return;
@@ -638,6 +655,7 @@ struct ExpectCommands {
   static void NoChanges(ScenarioRun& r, Args& a) {
     a.End();
     std::vector<std::string> found = FoundChanges(r);
+    r.changesAccounted_ = found.size();
     if (!found.empty()) r.Expected("no changes since the mark", ChangeList(found));
   }
 
@@ -692,6 +710,8 @@ void ScenarioRun::CmdExpect(Args& a) {
       {"no-firewall", &ExpectCommands::FirewallAbsent},
       {"restore-point", &ExpectCommands::RestorePoint},
       {"no-restore-point", &ExpectCommands::NoRestorePoint},
+      {"centred", &ExpectCommands::Centred},
+      {"no-centred", &ExpectCommands::NotCentred},
       {"restart-dialog", &ExpectCommands::RestartDialog},
       {"no-restart-dialog", &ExpectCommands::NoRestartDialog},
       {"progress", &ExpectCommands::Progress},

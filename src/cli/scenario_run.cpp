@@ -4,6 +4,7 @@
 #include <fstream>
 #include <ostream>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "app/windows.h"
@@ -91,6 +92,7 @@ sim::SimMachine& ScenarioRun::Sim() {
 
 bool ScenarioRun::Execute(const ScenarioLine& line) {
   line_ = line.line;
+  lastLine_ = line.items.empty() ? line.line : line.items.back().line;
   lineNow_ = &line;
   bool goOn = true;
   try {
@@ -108,8 +110,12 @@ bool ScenarioRun::Execute(const ScenarioLine& line) {
   if (duringFailed_) goOn = false;
   try {
     CheckQueues();
+  } catch (const std::exception& e) {
+    Fail(std::string("the runner's checks of the dialog queues failed: ") + e.what());
+    goOn = false;
   } catch (...) {
-    // The queues are the runner's own; nothing here can throw in practice.
+    Fail("the runner's checks of the dialog queues failed with an unknown exception");
+    goOn = false;
   }
   if (!goOn) stopped_ = true;
   return goOn;
@@ -130,6 +136,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"firewall", &ScenarioRun::CmdFirewall},
       {"restore-point", &ScenarioRun::CmdRestorePoint},
       {"drive", &ScenarioRun::CmdDrive},
+      {"top-window", &ScenarioRun::CmdTopWindow},
       {"start", &ScenarioRun::CmdStart},
       {"open", &ScenarioRun::CmdOpen},
       {"menu", &ScenarioRun::CmdMenu},
@@ -143,6 +150,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"tick", &ScenarioRun::CmdTick},
       {"pick", &ScenarioRun::CmdPick},
       {"node", &ScenarioRun::CmdNode},
+      {"sort", &ScenarioRun::CmdSort},
       {"answer", &ScenarioRun::CmdAnswer},
       {"answer-input", &ScenarioRun::CmdAnswerInput},
       {"answer-file", &ScenarioRun::CmdAnswerFile},
@@ -214,6 +222,25 @@ void ScenarioRun::Finish() {
     Expected("a long work to run this `during` command", "none");
   }
   duringLines_.clear();
+  CheckChangesAccounted();
+}
+
+void ScenarioRun::CheckChangesAccounted() {
+  std::span<const ChangeRecord> since = gate_->SinceMark();
+  if (since.size() <= changesAccounted_) return;
+  std::string from = markLine_ > 0 ? "the mark on line " + std::to_string(markLine_) : "the start";
+  std::size_t unlisted = since.size() - changesAccounted_;
+  std::string report = "expected every change since " + from + " listed by `expect changes` (or `expect no-changes`), found " +
+                       std::to_string(unlisted) + (unlisted == 1 ? " change" : " changes") + " not listed";
+  if (changesAccounted_ == 0) {
+    report += "; to list them, add at the end:\nexpect changes";
+  } else {
+    report += " after the " + std::to_string(changesAccounted_) +
+              " listed last; to list them, add `mark` after that list and at the end:\nexpect changes";
+  }
+  for (std::size_t i = changesAccounted_; i < since.size(); ++i) report += "\n  - " + ChangeText(since[i]);
+  line_ = lastLine_;
+  Fail(report);
 }
 
 Form& ScenarioRun::LoadedForm(const std::string& name) {
@@ -374,6 +401,8 @@ void ScenarioRun::CmdMark(Args& a) {
   a.End();
   App();
   gate_->Mark();
+  changesAccounted_ = 0;
+  markLine_ = line_;
 }
 
 // ---- The files -------------------------------------------------------------------

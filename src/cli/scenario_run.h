@@ -71,6 +71,8 @@ class ScenarioRun {
   void Fail(const std::string& message);
   void Expected(const std::string& expected, const std::string& found);
   void CheckQueues();
+  // At the end of the file: every change since the last mark was listed.
+  void CheckChangesAccounted();
   AppContext& App();
   sim::SimMachine& Sim();
   Form& CurrentForm();
@@ -95,6 +97,7 @@ class ScenarioRun {
   void CmdFirewall(Args& a);
   void CmdRestorePoint(Args& a);
   void CmdDrive(Args& a);
+  void CmdTopWindow(Args& a);
 
   // scenario_act.cpp
   void CmdStart(Args& a);
@@ -110,6 +113,7 @@ class ScenarioRun {
   void CmdTick(Args& a);
   void CmdPick(Args& a);
   void CmdNode(Args& a);
+  void CmdSort(Args& a);
   void CmdAnswer(Args& a);
   void CmdAnswerInput(Args& a);
   void CmdAnswerFile(Args& a);
@@ -147,6 +151,11 @@ class ScenarioRun {
   std::size_t dialogsTaken_ = 0, inputsTaken_ = 0, fileDialogsTaken_ = 0;
   std::size_t commandsTaken_ = 0, opensTaken_ = 0;
   std::size_t unansweredSeen_ = 0, dialogsChecked_ = 0;
+  // How many of the changes since the last mark an `expect changes` or `expect
+  // no-changes` has accounted for, and the line of that mark (0: none, since `start`).
+  std::size_t changesAccounted_ = 0;
+  int markLine_ = 0;
+  int lastLine_ = 0;
   // The lines that queued the answers still waiting, oldest first.
   std::deque<int> answerLines_, inputAnswerLines_, fileAnswerLines_;
   // The lines of the `during` commands no long work has run yet, oldest first; and

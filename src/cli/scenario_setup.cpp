@@ -64,6 +64,16 @@ void ScenarioRun::CmdService(Args& a) {
     services.Remove(name);
     return;
   }
+  if (a.TakeIf("start-pending")) {
+    auto queries = static_cast<int>(a.Integer("number of queries", 0, 1000000));
+    bool thenRunning = true;
+    if (a.TakeIf("then")) thenRunning = a.Keyword("state after", {"running", "stopped"}) == "running";
+    a.End();
+    ServiceStatus st;
+    if (services.Query(name, &st) != kOk) Stop("no service " + QuoteWord(name) + " installed");
+    services.StartPending(name, queries, thenRunning);
+    return;
+  }
   if (a.TakeIf("refuses")) {
     do {
       std::string call = a.Keyword("refused call", {"stop", "start", "config"});
@@ -251,6 +261,13 @@ void ScenarioRun::CmdDrive(Args& a) {
   if (a.TakeIf("label")) label = a.Text("label");
   a.End();
   Sim().files.AddDrive(letter, label);
+}
+
+void ScenarioRun::CmdTopWindow(Args& a) {
+  std::string title = a.Text("window title");
+  a.End();
+  if (title.empty()) Stop("missing window title");
+  Sim().shell.AddWindow(std::move(title));
 }
 
 }  // namespace bt::cli

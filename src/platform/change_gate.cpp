@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "platform/text.h"
+#include "platform/tree_walk.h"
 
 namespace bt {
 namespace {
@@ -302,11 +303,20 @@ struct ChangeGate::Impl {
         c.before = std::move(before);
         return c;
       };
-      auto walk = [&](auto& self, const std::string& p, const FileEntry& e) -> void {
+      // An item, after what is in it when it is a folder deleted for good (a junction's
+      // target is not in it; a folder that cannot be listed is an item alone).
+      auto walk = [&](const std::string& p, const FileEntry& e) {
         if (!recycle && e.IsDirectory() && !e.IsReparsePoint()) {
-          std::vector<FileEntry> children;
-          if (impl_.raw.files.Find(p + "\\*", &children) == kOk)
-            for (const FileEntry& child : children) self(self, p + "\\" + child.name, child);
+          WalkOptions contents;
+          contents.postOrder = true;
+          WalkTree(
+              impl_.raw.files, p,
+              [&](const WalkItem& it) {
+                if ((it.event == WalkEvent::Enter && !it.entry.IsDirectory()) || it.event == WalkEvent::Leave)
+                  items.push_back(item(it.path, {it.entry, kOk}));
+                return WalkAction::Continue;
+              },
+              contents);
         }
         items.push_back(item(p, {e, kOk}));
       };
@@ -317,14 +327,14 @@ struct ChangeGate::Impl {
       if (last.find_first_of("*?") != std::string_view::npos && slash != std::string_view::npos &&
           impl_.raw.files.Find(path, &matches) == kOk) {
         std::string folder(path.substr(0, slash));
-        for (const FileEntry& e : matches) walk(walk, folder + "\\" + e.name, e);
+        for (const FileEntry& e : matches) walk(folder + "\\" + e.name, e);
       } else {
         std::string p(path);
         while (p.size() > 3 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
         Prior<FileEntry> before = last.find_first_of("*?") == std::string_view::npos ? impl_.ProbeFile(p)
                                                                                      : Prior<FileEntry>{};
         if (before.Present() && p.size() > 3)  // a drive's root is refused, never walked
-          walk(walk, p, *before.state);
+          walk(p, *before.state);
         else
           items.push_back(item(std::string(path), std::move(before)));
       }
@@ -340,6 +350,7 @@ struct ChangeGate::Impl {
     bool MatchSpec(std::string_view name, std::string_view pattern) override { return sh().MatchSpec(name, pattern); }
     std::optional<std::string> SpecialFolder(int csidl) override { return sh().SpecialFolder(csidl); }
     std::uintptr_t FindWindowByTitle(std::string_view title) override { return sh().FindWindowByTitle(title); }
+    bool CentreWindow(std::uintptr_t window) override { return sh().CentreWindow(window); }
     int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) override {
       return sh().RestartDialog(owner, prompt, flags);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "platform/tree_walk.h"
 
 namespace bt {
 
@@ -115,7 +116,8 @@ bool MightBeRoot(std::string_view p) {
   return false;
 }
 
-bool DeleteTree(Files& files, const std::string& folder, bool contentOnly, const ReportFn& showError) {
+bool DeleteTree(Files& files, const std::string& folder, bool contentOnly, const ReportFn& showError,
+                const KeepGoingFn& keepGoing) {
   std::uint32_t attrs = 0;
   if (files.GetAttributes(folder, &attrs) != kOk || (attrs & kAttrDirectory) == 0) return true;
   bool ok = true;
@@ -123,24 +125,36 @@ bool DeleteTree(Files& files, const std::string& folder, bool contentOnly, const
     ok = false;
     if (showError) showError(path + ": " + DescribeStatus(s));
   };
-  const std::string base = AddTrailingBackslash(folder);
-  std::vector<FileEntry> entries;
-  if ((attrs & kAttrReparsePoint) == 0) (void)files.Find(base + "*", &entries);
-  for (const auto& e : entries) {
-    if (!e.IsDirectory()) continue;
-    std::string sub = base + e.name;
-    if (e.IsReparsePoint()) {
-      // A junction or link: remove the link, never what it points to.
-      if (Status s = files.RemoveFolder(sub); s != kOk) report(sub, s);
-      continue;
-    }
-    if (!DeleteTree(files, sub, false, showError)) ok = false;
-  }
-  for (const auto& e : entries) {
-    if (e.IsDirectory()) continue;
-    std::string path = base + e.name;
-    Status s = files.DeleteFile(path);
-    if (s != kOk && s != kFileNotFound) report(path, s);  // a file gone meanwhile is gone
+  // A folder that is itself a junction or link loses only the link.
+  if ((attrs & kAttrReparsePoint) == 0) {
+    // Each folder's folders first, each emptied and removed, then its files.
+    WalkOptions options;
+    options.postOrder = true;
+    options.foldersFirst = true;
+    const WalkResult walk = WalkTree(
+        files, folder,
+        [&](const WalkItem& item) {
+          switch (item.event) {
+            case WalkEvent::Enter:
+              if (keepGoing && !keepGoing()) return WalkAction::Stop;
+              if (!item.entry.IsDirectory()) {
+                Status s = files.DeleteFile(item.path);
+                if (s != kOk && s != kFileNotFound) report(item.path, s);  // a file gone meanwhile is gone
+              }
+              break;
+            case WalkEvent::Unreadable:  // its removal below names what keeps it
+              break;
+            case WalkEvent::Leave:
+              if (Status s = files.RemoveFolder(item.path); s != kOk) {
+                // A junction or link (never entered) is removed itself, never what it points to.
+                if (item.entry.IsReparsePoint() || (s != kFileNotFound && s != kPathNotFound)) report(item.path, s);
+              }
+              break;
+          }
+          return WalkAction::Continue;
+        },
+        options);
+    if (walk.stopped) return false;  // stopped: the rest stays
   }
   if (!contentOnly) {
     Status s = files.RemoveFolder(folder);
@@ -151,11 +165,12 @@ bool DeleteTree(Files& files, const std::string& folder, bool contentOnly, const
 
 }  // namespace
 
-bool FolderDelete(Files& files, std::string_view folder, bool contentOnly, const ReportFn& showError) {
+bool FolderDelete(Files& files, std::string_view folder, bool contentOnly, const ReportFn& showError,
+                  const KeepGoingFn& keepGoing) {
   std::string f = Trim(folder);
   if (f.empty() || MightBeRoot(f)) return false;
   while (f.size() > 3 && f.back() == '\\') f.pop_back();
-  return DeleteTree(files, f, contentOnly, showError);
+  return DeleteTree(files, f, contentOnly, showError, keepGoing);
 }
 
 ScaleFactors ComputeScaleFactors(SystemFacts& facts, bool* at96Dpi) {
@@ -176,21 +191,25 @@ ScaleFactors ComputeScaleFactors(SystemFacts& facts, bool* at96Dpi) {
   return f;
 }
 
-int ClearPrefetch(Files& files) {
+int ClearPrefetch(Files& files, const KeepGoingFn& keepGoing) {
   std::string windows = files.GetEnv("windir").value_or("");
   // An unset "windir" would make the pattern "\Prefetch\*.pf", a folder of whatever drive
   // is current.
   if (windows.empty()) windows = files.WindowsFolder();
   while (!windows.empty() && (windows.back() == '\\' || windows.back() == '/')) windows.pop_back();
   if (windows.empty()) return 0;
-  const std::string folder = windows + "\\Prefetch\\";
-  std::vector<FileEntry> found;
-  if (files.Find(folder + "*.pf", &found) != kOk) return 0;
+  WalkOptions options;
+  options.pattern = "*.pf";
   int deleted = 0;
-  for (const FileEntry& f : found) {
-    if (f.IsDirectory()) continue;
-    if (files.DeleteFile(folder + f.name) == kOk) ++deleted;
-  }
+  WalkTree(
+      files, windows + "\\Prefetch",
+      [&](const WalkItem& item) {
+        if (keepGoing && !keepGoing()) return WalkAction::Stop;
+        if (item.entry.IsDirectory()) return WalkAction::Skip;
+        if (files.DeleteFile(item.path) == kOk) ++deleted;  // one that cannot go is skipped
+        return WalkAction::Continue;
+      },
+      options);
   return deleted;
 }
 

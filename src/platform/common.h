@@ -14,6 +14,9 @@ namespace bt {
 
 // Shows a message to the user; the caller's layer decides how.
 using ReportFn = std::function<void(const std::string& text)>;
+// Asked once per item by long work (the ui layer's long-work Tick): false stops the work
+// at once, leaving the rest as it is.
+using KeepGoingFn = std::function<bool()>;
 
 // The number if its nearest whole number (halves to even) is even, otherwise the number plus 1.
 double OddOrEven(double x);
@@ -52,13 +55,16 @@ std::string DescribeStatus(Status s);
 // the link itself is removed. Refuses, before any file call, an empty path, a drive or
 // share root (also as \\?\ paths) and any path with a "." or ".." part. Each file or
 // folder that cannot be deleted is named to showError (when given) as "PATH: reason".
-// Returns false when something could not be deleted (or the path was refused).
-bool FolderDelete(Files& files, std::string_view folder, bool contentOnly, const ReportFn& showError);
+// Returns false when something could not be deleted (or the path was refused). Each
+// folder's subfolders go before its files. keepGoing (when given) is asked before each
+// file or folder; false stops at once, leaves the rest, and returns false.
+bool FolderDelete(Files& files, std::string_view folder, bool contentOnly, const ReportFn& showError,
+                  const KeepGoingFn& keepGoing = {});
 
 // Deletes the Windows prefetch files ("windir" + "\Prefetch\*.pf"); a file that cannot be
 // deleted is skipped. Without "windir" the Windows folder is used, never a folder of the
-// current drive. Returns how many files were deleted.
-int ClearPrefetch(Files& files);
+// current drive. Returns how many files were deleted. keepGoing as for FolderDelete.
+int ClearPrefetch(Files& files, const KeepGoingFn& keepGoing = {});
 
 // The scaling rule of every window, for a layout made for a 1024 by 768 screen.
 struct ScaleFactors {

@@ -18,10 +18,18 @@ inline constexpr std::uint32_t kAttrNormal = 0x80;
 inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
 inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
+// A file time as Windows keeps it (FILETIME): 100-nanosecond steps since 1601-01-01 UTC;
+// 0 when not known.
+using FileTime = std::uint64_t;
+
 struct FileEntry {
   std::string name;  // file name only, UTF-8
   std::uint32_t attributes = 0;
   std::uint64_t size = 0;
+  // What a folder listing gives along with the name (WIN32_FIND_DATAW).
+  FileTime lastWriteTime = 0;
+  FileTime creationTime = 0;
+  FileTime lastAccessTime = 0;
   bool IsDirectory() const { return (attributes & kAttrDirectory) != 0; }
   bool IsReparsePoint() const { return (attributes & kAttrReparsePoint) != 0; }
 };
@@ -30,8 +38,10 @@ struct FileEntry {
 class Files {
  public:
   virtual ~Files() = default;
-  // FindFirstFile/FindNextFile over a pattern ("C:\Windows\Temp\*", "C:\x\*.tmp"), "." and ".." left out.
-  // kFileNotFound when nothing matches, kPathNotFound when the folder is missing.
+  // FindFirstFile/FindNextFile over a pattern ("C:\Windows\Temp\*", "C:\x\*.tmp"), "." and ".." left out,
+  // with each entry's attributes, size and times. kFileNotFound when nothing matches,
+  // kPathNotFound when the folder is missing, kAccessDenied when it may not be listed.
+  // To walk a tree use WalkTree (tree_walk.h), the one recursion over folders.
   [[nodiscard]] virtual Status Find(std::string_view pattern, std::vector<FileEntry>* out) = 0;
   [[nodiscard]] virtual Status GetAttributes(std::string_view path, std::uint32_t* out) = 0;
   [[nodiscard]] virtual Status SetAttributes(std::string_view path, std::uint32_t attributes) = 0;

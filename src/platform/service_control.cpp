@@ -23,4 +23,11 @@ void ServiceControl::StartService() { last_ = services_.Start(ServiceName); }
 
 void ServiceControl::StopService() { last_ = services_.Stop(ServiceName); }
 
+std::optional<RunState> ServiceControl::QueryState() {
+  ServiceStatus st;
+  last_ = services_.Query(ServiceName, &st);
+  if (last_ != kOk) return std::nullopt;
+  return st.state;
+}
+
 }  // namespace bt

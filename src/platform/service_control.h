@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/services.h"
@@ -21,6 +22,8 @@ class ServiceControl {
   void SetStartType(std::int32_t startType);  // 2 automatic, 3 manual, 4 disabled
   void StartService();
   void StopService();
+  // The state itself (a start still on its way included); nullopt when it cannot be read.
+  std::optional<RunState> QueryState();
 
   Status LastStatus() const { return last_; }
 

@@ -35,6 +35,10 @@ class Shell {
   virtual std::optional<std::string> SpecialFolder(int csidl) = 0;
   // A top-level window with this title (no class), 0 when none.
   virtual std::uintptr_t FindWindowByTitle(std::string_view title) = 0;
+  // Moves another program's top-level window, size unchanged, so that its client area
+  // stands in the middle of the screen, at the top of the z-order, and brings it to the
+  // front. False when there is no such window. Not a change to the machine.
+  virtual bool CentreWindow(std::uintptr_t window) = 0;
   // The shell's restart dialog (RestartDialog, shell32 ordinal 59).
   virtual int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) = 0;
   // File-system redirection of a 32-bit process on 64-bit Windows.

@@ -68,6 +68,7 @@ void FrmFirewall::RefreshFirewallList() {
 void FrmFirewall::AddFirewallRow(const std::string& name, const std::string& path) {
   ListItem item;
   item.cells = {name, path};
+  item.key = path;  // what Remove Selected Applications removes
   Get("ListView1").items.push_back(std::move(item));
 }
 
@@ -100,7 +101,7 @@ void FrmFirewall::Command69_Click() { RemoveSelectedApplications(); }
 void FrmFirewall::RemoveSelectedApplications() {
   std::vector<std::string> paths;
   for (const ListItem& item : Get("ListView1").items)
-    if (item.selected && item.cells.size() > 1) paths.push_back(item.cells[1]);
+    if (item.selected) paths.push_back(item.key);
   for (const std::string& path : paths) (void)App().machine.firewall.Remove(path);
   RefreshFirewallList();
 }

@@ -158,7 +158,9 @@ void FrmIE::Command10_Click() {
   std::uint32_t unused = 0;
   (void)shell.Run(kEraseHistoryCommand, false, WindowStyle::Normal, &unused);
   // Looked for at once: the dialog is seldom up yet, and then nothing more happens.
-  (void)FindWindowByTitle(shell, kEraseHistoryTitle);
+  // Found, it is centred on the screen and brought to the front.
+  if (std::uintptr_t window = FindWindowByTitle(shell, kEraseHistoryTitle); window != 0)
+    (void)shell.CentreWindow(window);
 }
 
 void FrmIE::Flush(WindowStyle style) {
@@ -167,6 +169,21 @@ void FrmIE::Flush(WindowStyle style) {
   // Said once the command has started; a command that never started flushed nothing.
   if (s == kOk) Message(kFlushed, MsgIcon::Information);
   else Message(kNotFlushed, MsgIcon::Exclamation);
+}
+
+bool FrmIE::WaitUntilRunning(ServiceControl& sc) {
+  const Status started = sc.LastStatus();
+  if (started != kOk && started != kServiceAlreadyRunning) return false;
+  constexpr std::uint32_t kWaitMs = 5000;
+  SystemFacts& facts = App().machine.facts;
+  const std::uint32_t since = facts.TickCount();
+  while (true) {
+    std::optional<RunState> state = sc.QueryState();
+    if (state == RunState::Running) return true;
+    if (state != RunState::StartPending) return false;  // it stopped on its way, or is gone
+    if (facts.TickCount() - since >= kWaitMs) return false;
+    App().ui.DoEvents();
+  }
 }
 
 void FrmIE::Command21_Click() {
@@ -179,8 +196,9 @@ void FrmIE::Command21_Click() {
   if (Message(kAskStart, MsgIcon::Exclamation, MsgButtons::YesNo) != MsgResult::Yes) return;
   sc.SetStartType(2);
   sc.StartService();
-  // Only a service that runs now is said to have started.
-  if (sc.QueryService() != "Started") {
+  // Only a service that runs is said to have started: one still starting is given a
+  // few seconds, with the window's messages running meanwhile.
+  if (!WaitUntilRunning(sc)) {
     Message(kNotStarted, MsgIcon::Exclamation);
     return;
   }

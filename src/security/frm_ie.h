@@ -1,6 +1,7 @@
 #pragma once
 #include <string_view>
 
+#include "platform/service_control.h"
 #include "tweaks/tweak_page.h"
 
 namespace bt::security {
@@ -37,6 +38,7 @@ class FrmIE : public tweaks::TweakPage {
 
  private:
   void Flush(WindowStyle style);
+  bool WaitUntilRunning(ServiceControl& sc);
 };
 
 }  // namespace bt::security

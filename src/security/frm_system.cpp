@@ -27,6 +27,12 @@ TweakBinding Allocate(int column, int index, std::string caption, std::string ti
                   TextEquals(HKLM, kWinlogon, value, set));
 }
 
+// Windows restarts the shell when AutoRestartShell is missing: the box shows that.
+TweakBinding ShellRestart(TweakBinding b) {
+  b.read = MissingReadsAs(b.read, 1);
+  return b;
+}
+
 TweakPageTable MakeTable() {
   TweakPageTable t;
   t.window = "frmSystem";
@@ -64,8 +70,8 @@ TweakPageTable MakeTable() {
                "AllocateCDRoms", "1", "0"),
       Policy(g, 1, "Check12", 8, "Restrict Access to Base System Objects ", "Refer to help file.", HKLM,
              kSessionManager, "ProtectionMode"),
-      Policy(g, 1, "Check12", 9, "Restart the Shell Automatically ", "Refer to help file", HKLM, kWinlogon,
-             "AutoRestartShell"),
+      ShellRestart(Policy(g, 1, "Check12", 9, "Restart the Shell Automatically ", "Refer to help file", HKLM,
+                          kWinlogon, "AutoRestartShell")),
       Policy(g, 1, "Check12", 10, "Prompt for Password on Resume",
              "This setting allows you to configure the computer to always lock and require a password after resuming from hibernate or standby mode.",
              HKLM, kPower, "PromptPasswordOnResume"),

@@ -16,6 +16,8 @@ TweakBinding Choice(std::string group, std::string name, std::string caption, st
                     std::uint32_t number) {
   TweakBinding b = CheckBox(std::move(group), 0, std::move(name), -1, std::move(caption), std::move(tip),
                             {Dword(HKLM, kSystem, value, number)}, std::nullopt, Equals(HKLM, kSystem, value, number));
+  // Windows prompts administrators for consent when the value is missing.
+  if (std::string_view(value) == "ConsentPromptBehaviorAdmin") b.read = MissingReadsAs(b.read, 2);
   b.kind = ControlKind::OptionButton;
   return b;
 }
@@ -45,11 +47,11 @@ TweakPageTable MakeTable() {
       Policy(uac, 0, "Check25", 0, "Detect application installations and prompt for elevation",
              "This security setting determines the behavior of application installation detection for the entire system.",
              HKLM, kSystem, "EnableInstallerDetection"),
-      // Windows runs with UAC on only when EnableLUA is 1; a missing value means off.
+      // Windows runs with UAC on when EnableLUA is missing, so a page saved untouched keeps it on.
       CheckBox(uac, 1, "Check24", -1, "Disable User Account Control",
                "This security setting determines the behavior of all UAC policies for the entire system.",
                {Dword(HKLM, kSystem, "EnableLUA", 0)}, {Dword(HKLM, kSystem, "EnableLUA", 1)},
-               NotEquals(HKLM, kSystem, "EnableLUA", 1)),
+               MissingReadsAs(NotEquals(HKLM, kSystem, "EnableLUA", 1), 1)),
       Policy(uac, 0, "Check25", 5, "Virtualize file and registry write failures to per-user locations",
              "An administrator running only Windows Vista compliant applications may choose to disable this feature as it is unnecessary.",
              HKLM, kSystem, "EnableVirtualization"),

@@ -7,9 +7,7 @@
 namespace bt::services {
 
 FrmServices::FrmServices(AppContext& app)
-    : Page(app, "frmServices", "Vista Service Manager"),
-      listedServices_(kKnownServiceCount + 1),
-      work_(*this, TickCountOf(app.machine.facts)) {
+    : Page(app, "frmServices", "Vista Service Manager"), work_(*this, TickCountOf(app.machine.facts)) {
   icon = "brisktune";
   Control& list = Add(ControlKind::ListView, "ListView1");
   list.checkBoxes = true;
@@ -83,16 +81,14 @@ void FrmServices::Query(std::string_view stateText) {
   if (work_.Running()) return;
   Control& list = Get("ListView1");
   list.items.clear();
-  std::size_t n = 0;
   ServiceControl& sc = ctlService1();
   for (const KnownService& s : KnownServiceTable()) {
     sc.ServiceName = std::string(s.keyName);
     if (sc.QueryService() != stateText) continue;
-    ++n;
     ListItem item;
     item.cells = {std::string(s.displayName)};
+    item.key = std::string(s.keyName);  // the row names its service, wherever a sort puts it
     list.items.push_back(std::move(item));
-    listedServices_[n] = std::string(s.keyName);
   }
   Changed();
 }
@@ -100,15 +96,17 @@ void FrmServices::Query(std::string_view stateText) {
 void FrmServices::ActOnTicked(std::string_view progressText, Calls calls) {
   LongWork::Run run = work_.Begin();
   if (!run) return;  // pressed while a run goes on: starts nothing
-  Control& list = Get("ListView1");
-  const int count = static_cast<int>(list.items.size());
+  // The rows as they are now, each with its own service: the work lets messages run,
+  // and a click on the header meanwhile may sort the list.
+  const std::vector<ListItem> snapshot = Get("ListView1").items;
+  const int count = static_cast<int>(snapshot.size());
   FrmProgress& progress = FrmProgress::Begin(App(), progressText, count, &work_);
   ServiceControl& sc = ctlService1();
-  for (int i = 1; i <= count && work_.Tick(); ++i) {
-    if (static_cast<std::size_t>(i) > list.items.size()) break;
+  for (const ListItem& row : snapshot) {
+    if (!work_.Tick()) break;
     progress.Step();
-    if (!list.items[static_cast<std::size_t>(i - 1)].ticked) continue;
-    sc.ServiceName = ListedServices(i);
+    if (!row.ticked) continue;
+    sc.ServiceName = row.key;
     switch (calls) {
       case Calls::Stop: sc.StopService(); break;
       case Calls::StopAndDisable:

@@ -29,16 +29,12 @@ class FrmServices : public Page {
   // Closing the window mid-run stops the run; the window goes when it has ended.
   bool Form_QueryUnload() override { return work_.QueryClose(); }
 
-  // Key name of list item i (from 1); entries past the item count are stale.
-  const std::string& ListedServices(int i) const { return listedServices_.at(static_cast<std::size_t>(i)); }
-
  private:
   enum class Calls { Stop, StopAndDisable, StopAndManual, AutoAndStart };
   void Query(std::string_view stateText);
   void ActOnTicked(std::string_view progressText, Calls calls);
   void EmptyList();
 
-  std::vector<std::string> listedServices_;
   LongWork work_;  // the operations and the presets, one at a time
 };
 

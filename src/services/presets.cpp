@@ -300,7 +300,7 @@ bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::fu
   app.session.restartPending = true;
   if (work.Stopped()) return true;
 
-  ClearPrefetch(app.machine.files);
+  ClearPrefetch(app.machine.files, [&work] { return work.Tick(); });
   if (work.Stopped()) return true;
   if (!quiet) app.Message(kClosingMessage, MsgIcon::Information);
   return true;

@@ -111,6 +111,7 @@ void FrmStartupManager::Form_Load() {
   Control& list = Get("ListView1");
   list.columns = {"Name", "Path"};
   list.columnWidths = {3500, 7000};
+  list.columnToolTips = {"Name of the Registry Value", "Path to the executable"};
   FitToScreen();
 }
 
@@ -149,6 +150,7 @@ void FrmStartupManager::ListLocation(const StartupLocation& loc) {
       std::string path = data.Whole() ? DisplayPath(data.text, programFiles, windowsFolder) : std::string();
       ListItem item;
       item.cells = {v.name, path};
+      item.key = v.name;  // the value this row removes, wherever a sort puts it
       list.items.push_back(std::move(item));
     }
   }
@@ -186,8 +188,8 @@ void FrmStartupManager::Command44_Click() {
   // An entry whose value could not be deleted stays listed (and ticked): it still starts.
   std::vector<ListItem> kept;
   for (ListItem& item : list.items) {
-    if (item.ticked && !item.cells.empty()) {
-      Status s = key.DeleteValue(item.cells[0]);
+    if (item.ticked) {
+      Status s = key.DeleteValue(item.key);
       if (s == kOk || s == kFileNotFound) continue;
     }
     kept.push_back(std::move(item));

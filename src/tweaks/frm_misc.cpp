@@ -101,10 +101,10 @@ TweakPageTable MakeTable() {
           "If you are using Windows XP, you can also enable Clear Type, a \"new\" Font Smoothing method that works even better than the \"normal\" Font Smoothing.",
           {Dword(HKCU, kDesktop, "FontSmoothingType", 2)}, {{Dword(HKCU, kDesktop, "FontSmoothingType", 1)}},
           Equals(HKCU, kDesktop, "FontSmoothingType", 2)),
-      // A missing value reads 0: balloon tips count as disabled until Windows says otherwise.
+      // Windows shows balloon tips when the value is missing (the usual case on a fresh system).
       CheckBox(misc, 0, "Check13", 0, "Disable Balloon Tips", "Disables Windows Vista's annoying Balloon Tips",
           {Dword(HKCU, kAdvanced, "EnableBalloonTips", 0)}, {{Dword(HKCU, kAdvanced, "EnableBalloonTips", 1)}},
-          Equals(HKCU, kAdvanced, "EnableBalloonTips", 0)),
+          MissingReadsAs(Equals(HKCU, kAdvanced, "EnableBalloonTips", 0), 1)),
       CheckBox(misc, 0, "Check6", 0, "Disable Windows Messenger", "Disable Windows Messenger 4.5 or higher from starting up.",
           {Custom("create HKLM\\" + std::string(kMessengerClient) + " and its parent if missing, then PreventRun = 1",
                   [](TweakPage& p) { return Misc(p).DisableMessenger(); })},

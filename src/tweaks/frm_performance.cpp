@@ -116,7 +116,9 @@ TweakPageTable MakeTable() {
           NonZero(HKLM, kMemory, "DisablePagingExecutive")),
       CheckBox(cpu, 0, "Check4", 0, "Set L2 Cache",
           "Windows NT/2K/XP's L2 Cache size is optimized for 256K. Newer computer's L2 caches commonly exceed 256K . Use this setting if L2 cache size exceeds 256K.",
-          {DwordFromText(HKLM, kMemory, "SecondLevelDataCache", "Text1")}, std::nullopt,
+          // Cleared: 0, Windows' own default (the size is detected), so the box reads back cleared.
+          {DwordFromText(HKLM, kMemory, "SecondLevelDataCache", "Text1")},
+          {{Dword(HKLM, kMemory, "SecondLevelDataCache", 0)}},
           GreaterThanZero(HKLM, kMemory, "SecondLevelDataCache")),
   };
   TweakBinding text1;
@@ -199,9 +201,9 @@ FrmPerformance::FrmPerformance(AppContext& app) : TweakPage(app, PerformanceTabl
 
 void FrmPerformance::Text1_Validate(Event& e) {
   Control& text = Get("Text1");
-  // A number as the user types it: digits with an optional sign and decimal point, no
-  // thousands separators.
-  if (text.text.find(',') == std::string::npos && TypedNumber(text.text)) return;
+  // A decimal number, as the user types it, that rounds into a REG_DWORD: what Save
+  // can write. Anything else (a comma, an exponent, hexadecimal, out of range) is refused.
+  if (TypedDword(text.text)) return;
   Message("You can only enter numbers.  No commas, or other characters. For example:  10000  not 10,000.",
           MsgIcon::Exclamation);
   text.text = "0";

@@ -1,5 +1,6 @@
 #include "tweaks/tweak_page.h"
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -104,6 +105,10 @@ ReadRule ShowText(Hive hive, std::string key, std::string name) {
 }
 ReadRule ShowPositive(Hive hive, std::string key, std::string name) {
   return Rule(ReadRule::Test::ShowPositive, hive, std::move(key), std::move(name));
+}
+ReadRule MissingReadsAs(ReadRule rule, std::uint32_t number) {
+  rule.missing = number;
+  return rule;
 }
 ReadRule Both(ReadRule first, ReadRule second) {
   first.also = std::make_shared<const ReadRule>(std::move(second));
@@ -220,6 +225,8 @@ void TweakPage::Build() {
     Control& c = Add(b.kind, b.name, b.index);
     c.caption = b.kind == ControlKind::TextBox ? "" : b.caption;
     c.toolTip = b.toolTip;
+    if (b.kind == ControlKind::TextBox && b.read.test == ReadRule::Test::ShowText)
+      c.events["Change"] = [this, name = b.FullName()] { unreadTexts_.erase(name); };
     std::vector<Control*> row;
     if (b.kind == ControlKind::TextBox && !b.caption.empty()) {
       Control& label = Add(ControlKind::Label, "lbl" + b.name);
@@ -291,12 +298,20 @@ void TweakPage::Read() {
     if (it == keys.end()) it = keys.emplace(id, reg.OpenForRead(r.hive, r.key)).first;
     return it->second;
   };
+  auto number = [&](const ReadRule& r) -> std::uint32_t {
+    const OpenedKey& k = keyOf(r);
+    if (r.missing) {
+      bool absent = k.IsOpen() ? !k.Has(r.name) : (k.OpenStatus() == kFileNotFound || k.OpenStatus() == kPathNotFound);
+      if (absent) return *r.missing;
+    }
+    return k.ReadDword(r.name);
+  };
   auto holds = [&](const ReadRule& r) -> bool {
     switch (r.test) {
-      case ReadRule::Test::NonZero: return keyOf(r).ReadDword(r.name) != 0;
-      case ReadRule::Test::Equals: return keyOf(r).ReadDword(r.name) == r.number;
-      case ReadRule::Test::NotEquals: return keyOf(r).ReadDword(r.name) != r.number;
-      case ReadRule::Test::GreaterThanZero: return static_cast<std::int32_t>(keyOf(r).ReadDword(r.name)) > 0;
+      case ReadRule::Test::NonZero: return number(r) != 0;
+      case ReadRule::Test::Equals: return number(r) == r.number;
+      case ReadRule::Test::NotEquals: return number(r) != r.number;
+      case ReadRule::Test::GreaterThanZero: return static_cast<std::int32_t>(number(r)) > 0;
       case ReadRule::Test::TextEquals: return keyOf(r).ReadString(r.name).text == r.text;
       case ReadRule::Test::KeyOpensForWrite: return reg.OpenForWrite(r.hive, r.key).IsOpen();
       default: return false;
@@ -309,6 +324,8 @@ void TweakPage::Read() {
       RegStringRead s = keyOf(r).ReadString(r.name);
       // A missing text reads as NULs, which show nothing.
       c.text = s.Whole() ? CutAtNul(s.text) : std::string();
+      if (!s.Whole() && s.status != kFileNotFound && s.status != kPathNotFound) unreadTexts_.insert(b.FullName());
+      else unreadTexts_.erase(b.FullName());
       continue;
     }
     if (r.test == ReadRule::Test::ShowPositive) {
@@ -354,7 +371,10 @@ Status TweakPage::Perform(const TweakWrite& w) {
       if (!n) return kOk;
       return key.WriteDword(w.name, *n);
     }
-    case Op::SzFromText: return key.WriteString(w.name, Bound(w.text).text);
+    case Op::SzFromText:
+      // The empty box stands for a value it could not show, not for an empty text.
+      if (unreadTexts_.count(w.text)) return kOk;
+      return key.WriteString(w.name, Bound(w.text).text);
     case Op::Custom: break;
   }
   return kOk;

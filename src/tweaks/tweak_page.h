@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,8 @@ struct ReadRule {
   std::uint32_t number = 0;
   std::string text;
   std::shared_ptr<const ReadRule> also;  // a second condition that must hold as well
+  // The number a missing value stands for, where Windows' own default is not 0.
+  std::optional<std::uint32_t> missing;
 };
 
 ReadRule NonZero(Hive hive, std::string key, std::string name);
@@ -87,6 +90,8 @@ ReadRule KeyOpensForWrite(Hive hive, std::string key);
 ReadRule ShowText(Hive hive, std::string key, std::string name);
 ReadRule ShowPositive(Hive hive, std::string key, std::string name);
 ReadRule Both(ReadRule first, ReadRule second);
+// A number rule whose missing value (or missing key) reads as Windows' default `number`.
+ReadRule MissingReadsAs(ReadRule rule, std::uint32_t number);
 
 struct TweakBinding {
   ControlKind kind = ControlKind::CheckBox;  // CheckBox, OptionButton or TextBox
@@ -209,6 +214,9 @@ class TweakPage : public Page {
   struct CurrentKey;
   std::unique_ptr<CurrentKey> current_;
   std::vector<std::pair<const TweakBinding*, Status>> failures_;
+  // Text boxes whose value exists but could not be read whole (too long for the read
+  // buffer): Save leaves such a value as it is unless the user typed in the box.
+  std::set<std::string, std::less<>> unreadTexts_;
 };
 
 // The caption as a message names it: as the window shows it, without trailing blanks.

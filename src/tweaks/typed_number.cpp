@@ -1,5 +1,6 @@
 #include "tweaks/typed_number.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -10,11 +11,25 @@ namespace bt::tweaks {
 
 std::optional<double> TypedNumber(std::string_view text) {
   std::string t = Trim(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  double d = std::strtod(t.c_str(), &end);
-  if (end == nullptr || *end != '\0' || !std::isfinite(d)) return std::nullopt;
-  return d;
+  // Decimal only: an optional sign, then digits with at most one decimal point. No
+  // exponent, no hexadecimal, no thousands separators, no "inf" or "nan".
+  std::string_view body = t;
+  bool negative = false;
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  int digits = 0, points = 0;
+  for (char c : body) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.') ++points;
+    else return std::nullopt;
+  }
+  if (digits == 0 || points > 1) return std::nullopt;
+  double d = 0;
+  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), d, std::chars_format::fixed);
+  if (ec != std::errc() || end != body.data() + body.size() || !std::isfinite(d)) return std::nullopt;
+  return negative ? -d : d;
 }
 
 std::optional<std::uint32_t> TypedDword(std::string_view text) {

@@ -6,7 +6,8 @@
 namespace bt::tweaks {
 
 // A number as the user types it into a text box (blanks around it allowed); nullopt when
-// the text is not one, an empty text included.
+// the text is not one, an empty text included. Decimal only: an optional sign, digits and
+// at most one decimal point.
 std::optional<double> TypedNumber(std::string_view text);
 
 // A typed number as the DWORD a page writes for it: rounded half to even; nullopt when

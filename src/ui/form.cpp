@@ -93,6 +93,64 @@ const std::vector<std::string_view>& EventsOf(ControlKind kind) {
   return kNone;
 }
 
+int CompareCells(std::string_view a, std::string_view b) {
+  auto fold = [](char ch) {
+    unsigned char u = static_cast<unsigned char>(ch);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+  };
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = fold(a[i]), y = fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+namespace {
+
+std::string_view CellOf(const ListItem& item, int column) {
+  auto c = static_cast<std::size_t>(column);
+  return c < item.cells.size() ? std::string_view(item.cells[c]) : std::string_view();
+}
+
+// Whether b may follow a in the list's sort order.
+bool InOrder(const ListItem& a, const ListItem& b, int column, bool descending) {
+  int r = CompareCells(CellOf(a, column), CellOf(b, column));
+  return descending ? r >= 0 : r <= 0;
+}
+
+}  // namespace
+
+void SortItems(Control& list, int column) {
+  if (column < 0) return;
+  list.sortDescending = list.sortColumn == column ? !list.sortDescending : false;
+  list.sortColumn = column;
+  const bool desc = list.sortDescending;
+  // Sort positions, so that listIndex can follow its row.
+  std::vector<std::size_t> order(list.items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    int r = CompareCells(CellOf(list.items[x], column), CellOf(list.items[y], column));
+    return desc ? r > 0 : r < 0;
+  });
+  std::vector<ListItem> sorted;
+  sorted.reserve(order.size());
+  int index = -1;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (static_cast<int>(order[i]) == list.listIndex) index = static_cast<int>(i);
+    sorted.push_back(std::move(list.items[order[i]]));
+  }
+  list.items = std::move(sorted);
+  list.listIndex = index;
+}
+
+bool SortedAsShown(const Control& list) {
+  if (list.sortColumn < 0) return false;
+  for (std::size_t i = 1; i < list.items.size(); ++i)
+    if (!InOrder(list.items[i - 1], list.items[i], list.sortColumn, list.sortDescending)) return false;
+  return true;
+}
+
 std::string ShownCaption(std::string_view caption) {
   std::string out;
   for (std::size_t i = 0; i < caption.size(); ++i) {

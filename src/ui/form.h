@@ -41,11 +41,13 @@ enum class ControlKind {
   ComboBox, DriveList, ProgressBar, HyperLink, Picture, Image, Timer, ScrollBar, Line, Menu,
 };
 
+// A row of a list view. Whatever an operation does to a row it finds through the row's
+// own key (or cells), never through its position: sorting moves rows.
 struct ListItem {
   std::vector<std::string> cells;  // cells[0] is the item's own text
   bool ticked = false;
   bool selected = false;
-  std::string key;
+  std::string key;  // what the page's operations act on (a service name, a value name)
 };
 
 struct TreeNode {
@@ -80,12 +82,20 @@ struct Control {
   // Layout in twips (1/1440 inch), for a 1024 by 768 screen before scaling.
   double left = 0, top = 0, width = 0, height = 0;
   double fontSize = 8.25;
+  // The place in the keyboard's (Tab) order, from 0, as the layout gives it; controls
+  // without one come after, in reading order of their places.
+  int tabIndex = -1;
   bool stretch = false;   // image stretches its picture
   // Lists, combo boxes, trees.
   std::vector<std::string> columns;
   std::vector<int> columnWidths;
+  std::vector<std::string> columnToolTips;  // a list view column heading's tip, "" for none
   std::vector<ListItem> items;
   bool checkBoxes = false;  // list view with tick boxes
+  // The column the rows were last sorted by (from 0; -1: as the page listed them) and
+  // the direction; SortItems sets them.
+  int sortColumn = -1;
+  bool sortDescending = false;
   std::vector<std::string> entries;  // combo box / list box / drive list
   // The chosen entry of a combo or list box; for a list view, the item the last
   // ItemCheck or ItemClick event is about.
@@ -113,6 +123,17 @@ struct Control {
     return !e.cancel;
   }
 };
+
+// Sorts a list view's rows by one column (from 0), as a click on its header does: rows
+// ascending by that column's text without regard to case (as a Windows list view's
+// default sort), a second click on the same column descending, and so on. Rows with
+// equal texts keep their order; each row keeps its tick, selection and key, and
+// listIndex follows the row it named.
+void SortItems(Control& list, int column);
+// True while the rows are in the order of the list's last sort (so the header shows it).
+bool SortedAsShown(const Control& list);
+// The order SortItems gives: a before b by column text, without regard to case.
+int CompareCells(std::string_view a, std::string_view b);
 
 // What a caption shows: the access-key marker dropped ("&Save" -> "Save", "A && B" -> "A & B").
 std::string ShownCaption(std::string_view caption);

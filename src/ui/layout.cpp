@@ -110,6 +110,11 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
     if (extra > 0)
       for (double& w : widths) w += extra / static_cast<double>(widths.size());
   }
+  // The Tab key follows what the eye reads: the columns left to right, each column's
+  // groups top to bottom, a group's rows top to bottom and each row left to right, then
+  // the buttons.
+  int tab = 0;
+  if (outer) outer->tabIndex = tab++;
   double x = x0, bottom = y0;
   for (std::size_t ci = 0; ci < layout.columns.size(); ++ci) {
     const Column& col = layout.columns[ci];
@@ -120,6 +125,7 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
       double inX = g.frame ? m.margin : x, inY = g.frame ? m.frameTop : y;
       double innerWidth = g.frame ? width - 2 * m.margin : width;
       const auto grid = GridWidths(g, m);
+      if (g.frame) g.frame->tabIndex = tab++;
       for (const auto& row : g.rows) {
         double h = RowHeight(row, m), rx = inX;
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -132,6 +138,7 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
                                      : NaturalWidth(*c, m);
           c->container = g.frame ? g.frame->FullName() : holder;
           c->Place(rx, inY, w, NaturalHeight(*c, m));
+          c->tabIndex = tab++;
           rx += w + m.gap;
         }
         inY += h + m.rowGap;
@@ -162,6 +169,7 @@ void Arrange(Form& form, const PageLayout& layout, const Metrics& m) {
     double widths = 0;
     for (const Control* b : layout.buttons) widths += std::max(layout.minButtonWidth, NaturalWidth(*b, m)) + m.gap;
     contentRight = std::max(contentRight, m.margin + widths - m.gap);
+    for (Control* b : layout.buttons) b->tabIndex = tab++;
     double bx = contentRight;
     for (auto it = layout.buttons.rbegin(); it != layout.buttons.rend(); ++it) {
       double w = std::max(layout.minButtonWidth, NaturalWidth(**it, m));

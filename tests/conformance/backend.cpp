@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/tree_walk.h"
 
 #if defined(BT_BACKEND_WIN32)
 #include <windows.h>
+#include <aclapi.h>
 #include <winioctl.h>
 #undef DeleteFile  // the Files seam has a method of that name
 
@@ -60,15 +62,26 @@ Status DeleteFolderTree(Files& files, const std::string& folder) {
   std::uint32_t attrs = 0;
   if (Status s = files.GetAttributes(folder, &attrs); s != kOk) return s;
   if (!(attrs & kAttrReparsePoint)) {
-    std::vector<FileEntry> entries;
-    Status s = files.Find(folder + "\\*", &entries);
-    if (s != kOk && s != kFileNotFound) return s;
-    for (const FileEntry& e : entries) {
-      std::string path = folder + "\\" + e.name;
-      if (e.attributes & kAttrReadOnly) (void)files.SetAttributes(path, e.attributes & ~kAttrReadOnly);
-      Status d = e.IsDirectory() ? DeleteFolderTree(files, path) : files.DeleteFile(path);
-      if (d != kOk) return d;
-    }
+    Status failed = kOk;
+    WalkOptions options;
+    options.postOrder = true;
+    const WalkResult walk = WalkTree(
+        files, folder,
+        [&](const WalkItem& it) {
+          if (it.event == WalkEvent::Unreadable) {
+            failed = it.status;
+          } else if (it.event == WalkEvent::Leave) {
+            failed = files.RemoveFolder(it.path);
+          } else {
+            if (it.entry.attributes & kAttrReadOnly)
+              (void)files.SetAttributes(it.path, it.entry.attributes & ~kAttrReadOnly);
+            if (!it.entry.IsDirectory()) failed = files.DeleteFile(it.path);
+          }
+          return failed == kOk ? WalkAction::Continue : WalkAction::Stop;
+        },
+        options);
+    if (walk.status != kOk && walk.status != kFileNotFound) return walk.status;
+    if (failed != kOk) return failed;
   }
   return files.RemoveFolder(folder);
 }
@@ -143,6 +156,7 @@ Backend::Backend(bool host64) : impl_(std::make_unique<Impl>()), machine_(impl_-
   (void)DeleteFolderTree(machine_.files, scratchFolder);
   if (Status f = machine_.files.CreateFolder(scratchFolder); f != kOk)
     ADD_FAILURE() << "cannot create the scratch folder " << scratchFolder << ": " << f;
+  junctionFolder = RunningOnWine() ? "C:\\bt-junctions\\" + test : scratchFolder;
 }
 
 Backend::~Backend() {
@@ -192,7 +206,18 @@ void Backend::SetEnv(std::string_view name, std::optional<std::string> value) {
 }
 
 Status Backend::MakeJunction(std::string_view link, std::string_view target) {
-  if (Status s = machine_.files.CreateFolder(link); s != kOk) return s;
+  Files& files = machine_.files;
+  std::uint32_t attrs = 0;
+  if (files.GetAttributes(link, &attrs) == kOk && (attrs & kAttrReparsePoint)) {
+    // Planted (under Wine, by the test script): it must lead to the target.
+    const std::string probe = std::string(target) + "\\bt-junction-probe.tmp";
+    if (Status s = files.WriteFile(probe, "p"); s != kOk) return s;
+    std::string through;
+    Status s = files.ReadFile(std::string(link) + "\\bt-junction-probe.tmp", &through);
+    (void)files.DeleteFile(probe);
+    return s == kOk && through == "p" ? kOk : kAlreadyExists;
+  }
+  if (Status s = files.CreateFolder(link); s != kOk) return s;
   HANDLE h = CreateFileW(W(link).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return static_cast<Status>(GetLastError());
@@ -217,6 +242,59 @@ Status Backend::MakeJunction(std::string_view link, std::string_view target) {
   CloseHandle(h);
   if (s != kOk) (void)machine_.files.RemoveFolder(link);
   return s;
+}
+
+std::unique_ptr<HeldFile> Backend::RefuseListing(std::string_view folder) {
+  std::wstring path = W(folder);
+  PACL old = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old,
+                            nullptr, &sd) != ERROR_SUCCESS)
+    return std::make_unique<HeldFile>();
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+  EXPLICIT_ACCESSW deny{};
+  deny.grfAccessPermissions = FILE_LIST_DIRECTORY;
+  deny.grfAccessMode = DENY_ACCESS;
+  deny.grfInheritance = NO_INHERITANCE;
+  deny.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  deny.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  deny.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+  PACL denied = nullptr;
+  DWORD set = SetEntriesInAclW(1, &deny, old, &denied);
+  if (set == ERROR_SUCCESS)
+    set = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, denied,
+                                nullptr);
+  if (denied) LocalFree(denied);
+  FreeSid(everyone);
+  if (set != ERROR_SUCCESS) {
+    LocalFree(sd);
+    return std::make_unique<HeldFile>();
+  }
+  // The folder's own list back (old points into sd, kept until then).
+  return std::make_unique<HeldFile>([path, old, sd]() mutable {
+    SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                          nullptr, nullptr, old, nullptr);
+    LocalFree(sd);
+  });
+}
+
+Status Backend::SetFileTimes(std::string_view path, FileTime creation, FileTime lastAccess, FileTime lastWrite) {
+  HANDLE h = CreateFileW(W(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return static_cast<Status>(GetLastError());
+  auto ft = [](FileTime t) { return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)}; };
+  FILETIME c = ft(creation), a = ft(lastAccess), w = ft(lastWrite);
+  Status s = SetFileTime(h, &c, &a, &w) ? kOk : static_cast<Status>(GetLastError());
+  CloseHandle(h);
+  return s;
+}
+
+FileTime Backend::Now() {
+  FILETIME t{};
+  GetSystemTimeAsFileTime(&t);
+  return (static_cast<FileTime>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
 std::unique_ptr<HeldFile> Backend::HoldOpen(std::string_view path) {
@@ -256,6 +334,7 @@ Backend::Backend(bool host64) : impl_(std::make_unique<Impl>(host64)), machine_(
   m.files.SetEnv("TEMP", "C:\\Temp");
   scratchFolder = "C:\\Temp\\BrisktuneConformance\\" + test;
   (void)m.files.AddFolder(scratchFolder);
+  junctionFolder = scratchFolder;
 
   // What every real machine has and an empty image lacks.
   m.facts.memory = MemoryStatus{40, 2ull << 30, 1ull << 30, 4ull << 30, 3ull << 30, 2ull << 30, 1ull << 30};
@@ -279,6 +358,19 @@ void Backend::SetEnv(std::string_view name, std::optional<std::string> value) {
 Status Backend::MakeJunction(std::string_view link, std::string_view target) {
   return impl_->sim.files.AddJunction(link, target);
 }
+
+std::unique_ptr<HeldFile> Backend::RefuseListing(std::string_view folder) {
+  sim::SimFiles* files = &impl_->sim.files;
+  if (files->SetListRefusal(folder, kAccessDenied) != kOk) return std::make_unique<HeldFile>();
+  std::string p(folder);
+  return std::make_unique<HeldFile>([files, p] { (void)files->SetListRefusal(p, kOk); });
+}
+
+Status Backend::SetFileTimes(std::string_view path, FileTime creation, FileTime lastAccess, FileTime lastWrite) {
+  return impl_->sim.files.SetTimes(path, sim::FileTimes{creation, lastAccess, lastWrite});
+}
+
+FileTime Backend::Now() { return impl_->sim.files.Now(); }
 
 std::unique_ptr<HeldFile> Backend::HoldOpen(std::string_view path) {
   if (!impl_->sim.files.Exists(path)) return std::make_unique<HeldFile>();
@@ -305,5 +397,10 @@ std::optional<bool> Backend::WasRecycled(std::string_view path) {
 }
 
 #endif
+
+Status Backend::EnsureFolder(std::string_view folder) {
+  Status s = machine_.files.CreateFolder(folder);
+  return s == kAlreadyExists ? kOk : s;
+}
 
 }  // namespace bt::conformance

@@ -80,12 +80,29 @@ class Backend {
   std::string machineKeyPath = "Software\\BrisktuneConformance";
   // A Windows path to an empty folder of the test's own.
   std::string scratchFolder;
+  // Where the case may have junctions: the scratch folder, except under Wine, which
+  // cannot make a junction but shows a Unix symbolic link to a folder as one. There it is
+  // C:\bt-junctions\<Suite.Test>, where scripts/wine-tests.sh plants the case's links
+  // and their target folders (MakeJunction then checks the planted link); it is not
+  // emptied between cases, and the script removes it after each run.
+  std::string junctionFolder;
 
   // A stopped, demand-start Win32 service of the test's own; its key name.
   std::string InstallTestService();
   void SetEnv(std::string_view name, std::optional<std::string> value);
-  // A junction (a folder reparse point) at link pointing to target.
+  // A junction (a folder reparse point) at link pointing to target. Under Wine: a link
+  // planted at `link` by the test script, checked to lead to `target`; kAlreadyExists when
+  // it leads elsewhere, and Wine's own answer (50) when nothing was planted there.
   Status MakeJunction(std::string_view link, std::string_view target);
+  // Makes a folder if it is not there (a planted target folder is).
+  Status EnsureFolder(std::string_view folder);
+  // Refuses the listing of a folder (its entries stay reachable by name) until the
+  // result goes: a deny entry for FILE_LIST_DIRECTORY on the real machine. Not held()
+  // when it could not be set.
+  std::unique_ptr<HeldFile> RefuseListing(std::string_view folder);
+  // Sets a file's times (SetFileTime); the machine's clock as a file time.
+  Status SetFileTimes(std::string_view path, FileTime creation, FileTime lastAccess, FileTime lastWrite);
+  FileTime Now();
   // Opens an existing file as a program does that shares reading only: deleting it
   // fails as "in use" until the result goes. Not held() when the file cannot be opened.
   std::unique_ptr<HeldFile> HoldOpen(std::string_view path);

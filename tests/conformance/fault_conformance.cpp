@@ -88,26 +88,42 @@ TEST(FaultConformance, FolderDeleteKeepsWhatCannotGoAndNamesIt) {
   EXPECT_EQ(a.Criticals(), expected);
 }
 
+// Under Wine the junctions are Unix symbolic links planted by scripts/wine-tests.sh
+// (Backend::junctionFolder): the walk never enters them there either, but Wine's
+// RemoveDirectoryW acts on the folder a link points to, so the links stay.
 TEST(FaultConformance, FolderDeleteRemovesJunctionsNotTheirTargets) {
   Backend b;
   Files& files = b.machine().files;
-  const std::string work = b.scratchFolder + "\\work", keep = b.scratchFolder + "\\keep";
-  ASSERT_EQ(files.CreateFolder(work), kOk);
-  ASSERT_EQ(files.CreateFolder(keep), kOk);
+  const std::string work = b.junctionFolder + "\\work", keep = b.junctionFolder + "\\keep";
+  ASSERT_EQ(b.EnsureFolder(b.junctionFolder), kOk);
+  ASSERT_EQ(b.EnsureFolder(work), kOk);
+  ASSERT_EQ(b.EnsureFolder(keep), kOk);
   ASSERT_EQ(Put(files, keep + "\\precious.txt"), kOk);
-  const Status planted = b.MakeJunction(work + "\\planted", keep);
-  WINE_TODO(planted, Status{50}, "no junctions: FSCTL_SET_REPARSE_POINT answers 50 (ERROR_NOT_SUPPORTED)");
-  ASSERT_EQ(planted, kOk);
-  ASSERT_EQ(files.CreateFolder(work + "\\loop"), kOk);
+  ASSERT_EQ(Put(files, work + "\\junk.tmp"), kOk);
+  ASSERT_EQ(b.MakeJunction(work + "\\planted", keep), kOk);
+  ASSERT_EQ(b.EnsureFolder(work + "\\loop"), kOk);
   ASSERT_EQ(b.MakeJunction(work + "\\loop\\back", work), kOk);  // a walk that follows it never ends
 
   App a(b);
-  EXPECT_TRUE(FolderDelete(a.app, work, true, true));
+  const bool wine = RunningOnWine();
+  EXPECT_EQ(FolderDelete(a.app, work, true, true), !wine);
   EXPECT_TRUE(Exists(files, keep + "\\precious.txt"));
-  EXPECT_FALSE(Exists(files, work + "\\planted"));
-  EXPECT_FALSE(Exists(files, work + "\\loop"));
+  EXPECT_FALSE(Exists(files, work + "\\junk.tmp"));
   EXPECT_TRUE(Exists(files, work));
-  EXPECT_TRUE(a.Criticals().empty());
+  if (wine) {
+    // Both links lead to folders with something in them: "not empty", and so is the
+    // folder that keeps one.
+    std::vector<std::string> expected = {work + "\\loop\\back: The folder is not empty",
+                                         work + "\\loop: The folder is not empty",
+                                         work + "\\planted: The folder is not empty"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(a.Criticals(), expected);
+    EXPECT_TRUE(Exists(files, work + "\\planted"));
+  } else {
+    EXPECT_FALSE(Exists(files, work + "\\planted"));
+    EXPECT_FALSE(Exists(files, work + "\\loop"));
+    EXPECT_TRUE(a.Criticals().empty());
+  }
 }
 
 // Answers every call with a refusal and forwards none: whatever the routine asked,

@@ -108,28 +108,54 @@ TEST(Files, PathsBeyondMaxPath) {
   EXPECT_EQ(DeleteFolderTree(files, b.scratchFolder + "\\" + std::string(40, 'd')), kOk);
 }
 
+// Under Wine the junctions are Unix symbolic links to folders that scripts/wine-tests.sh
+// planted in junctionFolder: Wine lists them as junctions, but every call on one acts on
+// the folder it points to (Wine resolves the link when it opens the path).
 TEST(Files, JunctionsShowAsReparsePointsAndAreRemovedAlone) {
   Backend b;
   Files& files = b.machine().files;
-  const std::string target = b.scratchFolder + "\\target";
-  const std::string link = b.scratchFolder + "\\link";
-  ASSERT_EQ(files.CreateFolder(target), kOk);
+  const std::string& dir = b.junctionFolder;
+  const std::string target = dir + "\\target", link = dir + "\\link";
+  ASSERT_EQ(b.EnsureFolder(dir), kOk);
+  ASSERT_EQ(b.EnsureFolder(target), kOk);
   ASSERT_EQ(files.WriteFile(target + "\\precious.txt", "p"), kOk);
-  const Status made = b.MakeJunction(link, target);
-  WINE_TODO(made, Status{50}, "no reparse points: FSCTL_SET_REPARSE_POINT answers 50 (ERROR_NOT_SUPPORTED)");
-  ASSERT_EQ(made, kOk);
+  ASSERT_EQ(b.MakeJunction(link, target), kOk);
 
   std::vector<FileEntry> all;
-  ASSERT_EQ(files.Find(b.scratchFolder + "\\*", &all), kOk);
+  ASSERT_EQ(files.Find(dir + "\\*", &all), kOk);
   const FileEntry* e = Named(all, "link");
   ASSERT_TRUE(e);
-  EXPECT_TRUE(e->IsDirectory());
-  EXPECT_TRUE(e->IsReparsePoint());
+  EXPECT_EQ(e->attributes & (kAttrDirectory | kAttrReparsePoint), kAttrDirectory | kAttrReparsePoint);
+  ASSERT_TRUE(Named(all, "target"));
   EXPECT_FALSE(Named(all, "target")->IsReparsePoint());
-
-  EXPECT_EQ(files.RemoveFolder(link), kOk) << "the link goes, not what it points to";
   std::uint32_t a = 0;
+  ASSERT_EQ(files.GetAttributes(link, &a), kOk);
+  EXPECT_EQ(a & (kAttrDirectory | kAttrReparsePoint), kAttrDirectory | kAttrReparsePoint);
+
+  if (RunningOnWine()) {
+    // RemoveDirectoryW opens the folder the link points to: it is not empty, and the link stays.
+    EXPECT_EQ(files.RemoveFolder(link), kDirNotEmpty);
+    EXPECT_EQ(files.GetAttributes(link, &a), kOk);
+  } else {
+    EXPECT_EQ(files.RemoveFolder(link), kOk) << "the link goes, not what it points to";
+    EXPECT_EQ(files.GetAttributes(link, &a), kFileNotFound);
+  }
   EXPECT_EQ(files.GetAttributes(target + "\\precious.txt", &a), kOk);
+
+  // A link to an empty folder.
+  const std::string empty = dir + "\\empty", link2 = dir + "\\link-to-empty";
+  ASSERT_EQ(b.EnsureFolder(empty), kOk);
+  ASSERT_EQ(b.MakeJunction(link2, empty), kOk);
+  EXPECT_EQ(files.RemoveFolder(link2), kOk);
+  if (RunningOnWine()) {
+    // Wine removes the folder the link points to and keeps the link, which now leads
+    // nowhere (and no longer shows in a listing).
+    EXPECT_EQ(files.GetAttributes(empty, &a), kFileNotFound);
+    EXPECT_NE(files.GetAttributes(link2, &a), kOk);
+  } else {
+    EXPECT_EQ(files.GetAttributes(empty, &a), kOk) << "the folder it pointed to stays";
+    EXPECT_EQ(files.GetAttributes(link2, &a), kFileNotFound);
+  }
 }
 
 TEST(Files, EnvironmentAndWindowsFolder) {

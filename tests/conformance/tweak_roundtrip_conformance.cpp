@@ -240,7 +240,15 @@ void RoundTrip(Machine& m, const TweakPageTable& t, bool set, int option) {
       EXPECT_EQ(c.text, numbers.count(b.FullName()) ? "123" : "Round Trip");
     }
     if (b.kind == ControlKind::TextBox && b.read.test == ReadRule::Test::ShowPositive) {
-      EXPECT_EQ(c.text, "123");
+      // The box that writes this number: cleared, it writes its value 0 (shown empty), or
+      // leaves what the set pass stored.
+      bool clearedToZero = false;
+      for (const TweakBinding& w : t.bindings)
+        for (const TweakWrite& wr : w.whenSet)
+          if (wr.op == Op::DwordFromText && wr.text == b.FullName() && w.whenCleared)
+            for (const TweakWrite& z : *w.whenCleared)
+              clearedToZero = clearedToZero || (z.op == Op::Dword && z.number == 0 && IEquals(z.name, wr.name));
+      EXPECT_EQ(c.text, set || !clearedToZero ? "123" : "");
     }
   }
   for (const Expected& e : ExpectedValues(t, set, chosen, numbers)) {

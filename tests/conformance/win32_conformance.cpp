@@ -5,6 +5,8 @@
 #undef DeleteFile  // the Files seam has a method of that name
 
 #include <atomic>
+#include <utility>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -124,6 +126,61 @@ TEST(Win32Backend, LongPathsTakeThePrefix) {
   EXPECT_EQ(win32::LongPath(deep), L"\\\\?\\" + std::wstring(deep.begin(), deep.end()));
   const std::string unc = "\\\\server\\share\\" + std::string(300, 'b');
   EXPECT_EQ(win32::LongPath(unc), L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'b'));
+}
+
+// Find opens a listing with the fast enumeration, and with the plain form where the
+// system refuses that as a bad parameter (Windows Vista knows neither FindExInfoBasic nor
+// FIND_FIRST_EX_LARGE_FETCH).
+TEST(Win32Backend, FindTakesTheFastFormOrThePlainOneOnVista) {
+  using Call = std::pair<int, unsigned long>;
+  std::vector<Call> calls;
+  auto vista = [&](int level, unsigned long flags) -> unsigned long {
+    calls.emplace_back(level, flags);
+    return level != FindExInfoStandard || flags != 0 ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+  };
+  EXPECT_EQ(win32::OpenListing(vista), 0u);
+  EXPECT_EQ(calls, (std::vector<Call>{{FindExInfoBasic, FIND_FIRST_EX_LARGE_FETCH}, {FindExInfoStandard, 0}}));
+
+  calls.clear();
+  auto refusesAll = [&](int level, unsigned long flags) -> unsigned long {
+    calls.emplace_back(level, flags);
+    return ERROR_INVALID_PARAMETER;
+  };
+  EXPECT_EQ(win32::OpenListing(refusesAll), static_cast<unsigned long>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(calls.size(), 2u) << "one retry, never more";
+
+  calls.clear();
+  auto missing = [&](int level, unsigned long flags) -> unsigned long {
+    calls.emplace_back(level, flags);
+    return ERROR_PATH_NOT_FOUND;
+  };
+  EXPECT_EQ(win32::OpenListing(missing), static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(calls.size(), 1u) << "any other failure is the answer";
+
+  // The machine itself: Windows 7 and later, and Wine whatever version it shows, take the
+  // fast form at once.
+  Backend b;
+  ASSERT_EQ(b.machine().files.WriteFile(b.scratchFolder + "\\x.txt", "x"), kOk);
+  const std::wstring pattern = win32::LongPath(b.scratchFolder + "\\*");
+  calls.clear();
+  auto real = [&](int level, unsigned long flags) -> unsigned long {
+    calls.emplace_back(level, flags);
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = FindFirstFileExW(pattern.c_str(), static_cast<FINDEX_INFO_LEVELS>(level), &fd, FindExSearchNameMatch,
+                                nullptr, flags);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    FindClose(h);
+    return ERROR_SUCCESS;
+  };
+  EXPECT_EQ(win32::OpenListing(real), 0u);
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  GetVersionExW(&v);
+#pragma GCC diagnostic pop
+  const bool onVista = v.dwMajorVersion == 6 && v.dwMinorVersion == 0;
+  EXPECT_EQ(calls.size(), onVista && !RunningOnWine() ? 2u : 1u) << v.dwMajorVersion << "." << v.dwMinorVersion;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
 #include "ui/headless/headless_ui.h"
+#include "ui/long_work.h"
 #include "ui/scale.h"
 
 namespace bt {
@@ -119,6 +120,60 @@ TEST_F(FolderDeleteTest, NamesWhatCouldNotBeDeletedAndGoesOn) {
   EXPECT_TRUE(ui.dialogs.empty());
   FolderDelete(app, "C:\\Missing", false, true);  // nothing happens
   EXPECT_TRUE(ui.dialogs.empty());
+}
+
+TEST_F(FolderDeleteTest, KeepGoingIsAskedPerItemAndStopsAtOnce) {
+  for (const char* f : {"C:\\T\\a\\1.tmp", "C:\\T\\a\\2.tmp", "C:\\T\\b.tmp", "C:\\T\\c.tmp"})
+    ASSERT_EQ(sim.files.AddFile(f, "x"), kOk);
+  std::vector<std::string> named;
+  auto name = [&](const std::string& text) { named.push_back(text); };
+  // Folders first: a, a\1.tmp, a\2.tmp, then b.tmp and c.tmp; the third question is no.
+  int asked = 0;
+  EXPECT_FALSE(FolderDelete(m.files, "C:\\T", false, name, [&] { return ++asked < 3; }));
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(sim.files.Exists("C:\\T\\a\\1.tmp"));
+  EXPECT_TRUE(sim.files.Exists("C:\\T\\a\\2.tmp"));
+  EXPECT_TRUE(sim.files.Exists("C:\\T\\b.tmp"));
+  EXPECT_TRUE(sim.files.Exists("C:\\T")) << "a stopped delete leaves the folder";
+  EXPECT_TRUE(named.empty()) << "a stop is no failure to name";
+  asked = 0;
+  EXPECT_TRUE(FolderDelete(m.files, "C:\\T", false, name, [&] { return ++asked > 0; }));
+  EXPECT_EQ(asked, 4);  // a, a\2.tmp, b.tmp, c.tmp
+  EXPECT_FALSE(sim.files.Exists("C:\\T"));
+
+  // The windows' delete stops with the work it is part of.
+  ASSERT_EQ(sim.files.AddFile("C:\\T\\d.tmp", "x"), kOk);
+  LongWork work(ui, TickCountOf(sim.facts));
+  LongWork::Run run = work.Begin();
+  ASSERT_TRUE(run);
+  work.Stop();
+  EXPECT_FALSE(FolderDelete(app, "C:\\T", false, true, &work));
+  EXPECT_TRUE(sim.files.Exists("C:\\T\\d.tmp"));
+  EXPECT_TRUE(ui.dialogs.empty());
+}
+
+TEST_F(FolderDeleteTest, AFolderThatCannotBeListedIsNamedByItsRemoval) {
+  ASSERT_EQ(sim.files.AddFile("C:\\T\\locked\\in.tmp", "x"), kOk);
+  ASSERT_EQ(sim.files.AddFile("C:\\T\\plain.tmp", "x"), kOk);
+  ASSERT_EQ(sim.files.SetListRefusal("C:\\T\\locked", kAccessDenied), kOk);
+  EXPECT_FALSE(FolderDelete(app, "C:\\T", true, true));
+  EXPECT_TRUE(sim.files.Exists("C:\\T\\locked\\in.tmp"));
+  EXPECT_FALSE(sim.files.Exists("C:\\T\\plain.tmp"));
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].request.text, "C:\\T\\locked: The folder is not empty");
+}
+
+TEST(ClearPrefetchStop, KeepGoingIsAskedPerItem) {
+  sim::SimMachine sim{false};
+  sim.files.SetEnv("windir", "C:\\Windows");
+  for (const char* f : {"C:\\Windows\\Prefetch\\A.pf", "C:\\Windows\\Prefetch\\B.pf",
+                        "C:\\Windows\\Prefetch\\C.pf"})
+    ASSERT_EQ(sim.files.AddFile(f, "x"), kOk);
+  int asked = 0;
+  EXPECT_EQ(ClearPrefetch(sim.files, [&] { return ++asked < 2; }), 1);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(sim.files.Exists("C:\\Windows\\Prefetch\\B.pf"));
+  EXPECT_EQ(ClearPrefetch(sim.files), 2);
 }
 
 using ServiceControlTest = Fixture;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ui/headless/headless_ui.h"
 
 namespace bt::layout {
@@ -95,6 +97,16 @@ TEST(Layout, GroupsInColumnsNeitherOverlapNorLeaveTheirFramesOrTheWindow) {
   EXPECT_GT(Outer(f, close).l, Outer(f, save).l);
   EXPECT_GE(Outer(f, close).t, Outer(f, outer).b);
   EXPECT_EQ(boxes[4]->container, "Frame3");
+
+  // The Tab key reads the page as the eye does: the first column's groups top to bottom
+  // (a row left to right), then the next column, then the buttons left to right.
+  std::vector<std::string> order;
+  std::vector<const Control*> byTab(all.begin(), all.end());
+  std::sort(byTab.begin(), byTab.end(), [](const Control* a, const Control* b) { return a->tabIndex < b->tabIndex; });
+  for (const Control* c : byTab) order.push_back(c->FullName());
+  EXPECT_EQ(order, (std::vector<std::string>{"Frame0", "Frame1", "Check1(0)", "Check1(1)", "Check1(2)", "Frame2",
+                                             "Check1(3)", "Label1", "Text1", "Frame3", "Check1(4)", "Check1(5)",
+                                             "Check1(6)", "Command1", "Command2"}));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ class SpyShell final : public Shell {
   bool MatchSpec(std::string_view n, std::string_view p) override { return inner_.MatchSpec(n, p); }
   std::optional<std::string> SpecialFolder(int csidl) override { return inner_.SpecialFolder(csidl); }
   std::uintptr_t FindWindowByTitle(std::string_view t) override { return inner_.FindWindowByTitle(t); }
+  bool CentreWindow(std::uintptr_t w) override { return inner_.CentreWindow(w); }
   int RestartDialog(std::uintptr_t o, std::string_view p, std::uint32_t f) override {
     return inner_.RestartDialog(o, p, f);
   }

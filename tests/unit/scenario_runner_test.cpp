@@ -282,6 +282,22 @@ TEST(ScenarioRunner, ListsTreesTextAndInputBoxes) {
                     "expect caption Label1 \"Bob|(cancel)\"\n"
                     "expect nodes tvw \"c1\"\n"),
             Lines{});
+  // A header click sorts the model's rows; the tick goes with its row.
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\n"
+                    "tick lvw \"a\" on\n"
+                    "sort lvw 1\n"
+                    "expect items lvw \"a\" \"b\"\n"
+                    "sort lvw 1\n"
+                    "expect items lvw \"b\" \"a\"\n"
+                    "expect ticked lvw \"a\" on\n"
+                    "expect ticked lvw \"b\" off\n"
+                    "tick lvw \"b\" on\n"
+                    "expect caption Label1 \"ticked b\"\n"),
+            Lines{});
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nsort lvw 2\n"),
+            Lines{"t.scn:4: lvw has no column 2 (it has 1)"});
+  EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nsort Combo1 1\n"),
+            Lines{"t.scn:4: Combo1 is a combo box, not a list view"});
   EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nanswer-input cancel\nchoose Combo1 \"Huge\"\n"),
             Lines{"t.scn:5: Combo1 has no entry \"Huge\" (it has \"Small\" \"Large\")"});
   EXPECT_EQ(RunText("machine vista-x86\nstart\nopen \"Pages & More\"\nanswer-input cancel\nexpect nodes tvw \"r\" \"Two\"\n"),
@@ -386,6 +402,49 @@ TEST(ScenarioRunnerChanges, TheListSinceTheMarkIsCheckedWhole) {
                   "(`expect no-changes` for none)"});
   EXPECT_EQ(run("expect no-dialog\n  - " + password + "\n"),
             Lines{"t.scn:10: a list (`- ...` lines) follows only `expect changes`, not \"expect\""});
+}
+
+// A change since the last mark that no list took fails the file at its end, with the
+// list ready to paste.
+TEST(ScenarioRunnerChanges, AChangeNoListTookFailsTheFile) {
+  RunnerOptions real;
+  real.machineFolders = {BT_MACHINES_DIR};
+  const std::string before =
+      "machine vista-x86\n"
+      "reg set \"HKCU\\Software\\Holmcraft Software\\Brisktune\" RestorSet dword 1\n"
+      "start\n"
+      "menu \"File\" \"Create Password\"\n"
+      "type txtUserName \"abc\"\n"
+      "type txtPassword \"abc\"\n";
+  const std::string after =
+      "click cmdOK\n"
+      "expect dialog information ok \"Brisktune Pro\" \"Password successfully set.\"\n";
+  const std::string password =
+      "reg set \"HKLM\\Software\\Holmcraft Software\\Brisktune\" Password sz \"klm\" was absent";
+  const std::string passwordSet =
+      "reg set \"HKLM\\Software\\Holmcraft Software\\Brisktune\" \"Password Set\" dword 1 was absent";
+  const std::string list = "\nexpect changes\n  - " + password + "\n  - " + passwordSet;
+  auto run = [&](const std::string& text) { return RunScenarioText("t.scn", text, real).failures; };
+
+  EXPECT_EQ(run(before + after),
+            Lines{"t.scn:8: expected every change since the start listed by `expect changes` (or `expect "
+                  "no-changes`), found 2 changes not listed; to list them, add at the end:" + list});
+  EXPECT_EQ(run(before + "mark\n" + after + "# the end\n"),
+            Lines{"t.scn:9: expected every change since the mark on line 7 listed by `expect changes` (or `expect "
+                  "no-changes`), found 2 changes not listed; to list them, add at the end:" + list});
+  // Changes before the last mark are not asked about; a failed list has told its own.
+  EXPECT_EQ(run(before + after + "mark\n"), Lines{});
+  EXPECT_EQ(run(before + after + "expect no-changes\n").size(), 1u);
+  // Changes after a list that took the earlier ones.
+  EXPECT_EQ(run(before + "click cmdOK\nexpect changes" + list.substr(15) +
+                "\nexpect dialog information ok \"Brisktune Pro\" \"Password successfully set.\"\n"
+                "click Image3(3)\nopen \"Remove Password\"\ntype txtPassword \"abc\"\nclick cmdOK\n"
+                "expect dialog information ok \"Brisktune Pro\" \"Password protection successfully removed!\"\n"),
+            Lines{"t.scn:16: expected every change since the start listed by `expect changes` (or `expect "
+                  "no-changes`), found 2 changes not listed after the 2 listed last; to list them, add `mark` "
+                  "after that list and at the end:\nexpect changes\n"
+                  "  - reg delete-value \"HKLM\\Software\\Holmcraft Software\\Brisktune\" Password was sz \"klm\"\n"
+                  "  - reg delete-value \"HKLM\\Software\\Holmcraft Software\\Brisktune\" \"Password Set\" was dword 1"});
 }
 
 }  // namespace

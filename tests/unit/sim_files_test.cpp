@@ -240,5 +240,39 @@ TEST(SimFilesLoadTree, CopiesTheHostTreeWithoutKeepFiles) {
   fs::remove_all(host);
 }
 
+TEST_F(SimFilesTest, TimesFollowTheClockAndCanBeSet) {
+  auto a = Find("C:\\Windows\\Temp\\a.tmp")[0];
+  EXPECT_EQ(a.creationTime, kSimFilesEpoch);
+  EXPECT_EQ(a.lastWriteTime, kSimFilesEpoch);
+  EXPECT_EQ(a.lastAccessTime, kSimFilesEpoch);
+  const FileTime later = kSimFilesEpoch + 36000000000ull;  // an hour on
+  f.SetNow(later);
+  EXPECT_EQ(f.Now(), later);
+  ASSERT_EQ(f.WriteFile("C:\\Windows\\Temp\\a.tmp", "new"), kOk);
+  ASSERT_EQ(f.CreateFolder("C:\\Windows\\Temp\\New"), kOk);
+  a = Find("C:\\Windows\\Temp\\a.tmp")[0];
+  EXPECT_EQ(a.creationTime, kSimFilesEpoch) << "a write keeps the creation time";
+  EXPECT_EQ(a.lastWriteTime, later);
+  EXPECT_EQ(Find("C:\\Windows\\Temp\\New")[0].creationTime, later);
+  ASSERT_EQ(f.SetTimes("C:\\Windows\\Temp\\a.tmp", FileTimes{1, 2, 3}), kOk);
+  a = Find("C:\\Windows\\Temp\\a.tmp")[0];
+  EXPECT_EQ(a.creationTime, 1u);
+  EXPECT_EQ(a.lastAccessTime, 2u);
+  EXPECT_EQ(a.lastWriteTime, 3u);
+  EXPECT_EQ(f.SetTimes("C:\\Windows\\Temp\\absent", FileTimes{}), kFileNotFound);
+}
+
+TEST_F(SimFilesTest, AFolderCanRefuseItsListing) {
+  ASSERT_EQ(f.SetListRefusal("C:\\Windows\\Temp", kAccessDenied), kOk);
+  Find("C:\\Windows\\Temp\\*", kAccessDenied);
+  Find("C:\\Windows\\Temp\\a.tmp", kAccessDenied);
+  std::uint32_t attrs = 0;
+  EXPECT_EQ(f.GetAttributes("C:\\Windows\\Temp\\a.tmp", &attrs), kOk) << "reached by name";
+  EXPECT_EQ(Names(Find("C:\\Windows\\*")), (std::vector<std::string>{"Temp"}));
+  EXPECT_EQ(f.SetListRefusal("C:\\Windows\\Temp\\a.tmp", kAccessDenied), 267) << "not a folder";
+  ASSERT_EQ(f.SetListRefusal("C:\\Windows\\Temp", kOk), kOk);
+  EXPECT_EQ(Find("C:\\Windows\\Temp\\*").size(), 5u);
+}
+
 }  // namespace
 }  // namespace bt::sim

@@ -473,5 +473,29 @@ TEST_F(SimWmiTest, MissingClassesAndMethodsAreReportedAndFailuresInjected) {
   EXPECT_EQ(cim->ExecQuery("Select * from Win32_Processor", &rows), kRpcServerUnavailable);
 }
 
+// Each class has one provider; the machine's own classes answer before the image's rows.
+TEST_F(SimWmiTest, EachClassIsAnsweredByItsOwnProvider) {
+  WmiObject fake("Win32_Service");
+  fake.Put("Name", std::string("Planted"));
+  wmi.Table("Win32_Service").push_back(fake);
+  WmiObject cpu("Win32_Processor");
+  cpu.Put("Name", std::string("CPU"));
+  wmi.Table("Win32_Processor").push_back(cpu);
+  auto c = Cimv2();
+  auto svc = Query(*c, "Select * from Win32_Service");
+  ASSERT_EQ(svc.size(), 1u);
+  EXPECT_EQ(Text(svc[0], "Name"), "winmgmt") << "the machine's services, not rows of the image";
+  EXPECT_EQ(Query(*c, "Select * from win32_processor").size(), 1u);
+  Call(*c, "Win32_Processor.Name=\"CPU\"", "Reset", {}, kWbemInvalidMethod);
+  // The image's rows are classes of root\cimv2 only.
+  auto def = Connect("winmgmts:\\\\.\\root\\default");
+  EXPECT_TRUE(Query(*def, "Select * from Win32_Processor").empty());
+  Call(*def, "Win32_Processor", "Reset", {}, kWbemInvalidClass);
+  // The event log's method is there without rows; a connection to the class needs rows.
+  Call(*c, "Win32_NTEventLogFile.Name=\"x\"", "ClearEventLog", {}, kWbemNotFound);
+  std::unique_ptr<WmiConnection> bound;
+  EXPECT_EQ(wmi.Connect("winmgmts:\\\\.\\root\\cimv2:Win32_NTEventLogFile", &bound), kWbemInvalidClass);
+}
+
 }  // namespace
 }  // namespace bt::sim

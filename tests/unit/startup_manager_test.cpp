@@ -36,6 +36,11 @@ struct StartupManager : ::testing::Test {
   }
 };
 
+TEST_F(StartupManager, EachColumnHeadingCarriesItsToolTip) {
+  EXPECT_EQ(List().columns, (std::vector<std::string>{"Name", "Path"}));
+  EXPECT_EQ(List().columnToolTips, (std::vector<std::string>{"Name of the Registry Value", "Path to the executable"}));
+}
+
 TEST_F(StartupManager, AnEntryThatCannotBeDeletedStaysListed) {
   Choose("HKCU/Run");
   ASSERT_EQ(List().items.size(), 2u);

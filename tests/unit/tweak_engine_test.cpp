@@ -72,5 +72,29 @@ TEST(ShownCaption, AmpersandsAndTrailingBlanks) {
   EXPECT_EQ(ShownCaption(""), "");
 }
 
+TEST(TypedNumber, DecimalOnly) {
+  EXPECT_EQ(TypedNumber("1024"), 1024.0);
+  EXPECT_EQ(TypedNumber("  1024.6 "), 1024.6);
+  EXPECT_EQ(TypedNumber("-5"), -5.0);
+  EXPECT_EQ(TypedNumber("+.5"), 0.5);
+  EXPECT_EQ(TypedNumber("7."), 7.0);
+  for (const char* bad : {"", " ", "10,000", "0x400", "1e30", "1e3", "inf", "nan", "1.2.3", "-", ".", "12a", "1 2",
+                          "--1", "&H400"})
+    EXPECT_FALSE(TypedNumber(bad)) << bad;
+}
+
+TEST(TypedDword, RoundedIntoTheRangeOfADword) {
+  EXPECT_EQ(TypedDword("1024.6"), 1025u);
+  EXPECT_EQ(TypedDword("2.5"), 2u);  // a half to the even neighbour
+  EXPECT_EQ(TypedDword("3.5"), 4u);
+  EXPECT_EQ(TypedDword("0"), 0u);
+  EXPECT_EQ(TypedDword("-0.4"), 0u);
+  EXPECT_EQ(TypedDword("4294967295"), 4294967295u);
+  EXPECT_EQ(TypedDword("4294967295.4"), 4294967295u);
+  for (const char* bad : {"99999999999", "-5", "-0.6", "4294967295.5", "4294967296", "0x400", "1e30", "10,000", "",
+                          "999999999999999999999999999999999999999999999999999999999999999999999999999999999999"})
+    EXPECT_FALSE(TypedDword(bad)) << bad;
+}
+
 }  // namespace
 }  // namespace bt::tweaks

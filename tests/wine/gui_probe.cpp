@@ -18,6 +18,10 @@
 //   gui_probe wheel TITLE ROTATION          posts one WM_MOUSEWHEEL (120: away from the user)
 //   gui_probe tree TITLE                    the top-level items of its first visible tree view
 //                                           (read through memory in the window's process)
+//   gui_probe focus TITLE                   the control holding the keyboard focus: class|text
+//   gui_probe key TITLE KEY [COUNT]         posts a key press (tab, space) to the
+//                                           control holding the focus, COUNT times
+//   gui_probe checked TITLE TEXT            1 or 0: the visible check box with that text
 // Exit code 0 on success; a failure prints why and exits 1 (2: the probe cannot see KNOWN).
 #include <windows.h>
 #include <commctrl.h>
@@ -258,6 +262,41 @@ int wmain(int argc, wchar_t** argv) {
     for (const Child& c : Children(top))
       if (c.cls == L"SysTreeView32" && Visible(c.hwnd)) return TreeItems(c.hwnd);
     return Fail(L"no visible tree view in", title);
+  }
+  if (cmd == L"focus" || cmd == L"key") {
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof gti;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &gti) || !gti.hwndFocus)
+      return Fail(L"no focus in", title);
+    if (cmd == L"focus") {
+      Print(Class(gti.hwndFocus) + L"|" + Text(gti.hwndFocus));
+      return 0;
+    }
+    if (argc < 4) return Fail(L"usage", L"key TITLE KEY [COUNT]");
+    std::wstring key = argv[3];
+    int count = argc > 4 ? _wtoi(argv[4]) : 1;
+    UINT vk = key == L"space" ? VK_SPACE : VK_TAB;
+    if (key != L"space" && key != L"tab") return Fail(L"unknown key", key);
+    for (int i = 0; i < count; ++i) {
+      // Each press goes to whatever holds the focus after the one before.
+      if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &gti) || !gti.hwndFocus)
+        return Fail(L"no focus in", title);
+      PostMessageW(gti.hwndFocus, WM_KEYDOWN, vk, 1);
+      PostMessageW(gti.hwndFocus, WM_KEYUP, vk, 0xC0000001);
+      Sleep(200);
+    }
+    return 0;
+  }
+  if (cmd == L"checked" && argc > 3) {
+    std::wstring text = argv[3];
+    for (const Child& c : Children(top))
+      if (_wcsicmp(c.cls.c_str(), L"Button") == 0 && c.text == text && Visible(c.hwnd)) {
+        LRESULT state = 0;
+        SendMessageTimeoutW(c.hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, reinterpret_cast<PDWORD_PTR>(&state));
+        std::printf("%d\n", state == BST_CHECKED ? 1 : 0);
+        return 0;
+      }
+    return Fail(L"no visible check box", text);
   }
   if (cmd == L"close") {
     PostMessageW(top, WM_CLOSE, 0, 0);

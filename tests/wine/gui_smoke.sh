@@ -3,6 +3,7 @@
 # windows by gui_probe.exe. Screenshots go to BUILD_DIR/gui-shots, the program's output
 # of each start to BUILD_DIR/gui-shots/app-N.log.
 #   tests/wine/gui_smoke.sh [BUILD_DIR]     (default build/gui; display :117 or $GUI_DISPLAY)
+# One page (System) is worked from the keyboard alone: Tab order, space on a box and on Save.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/gui}
@@ -95,6 +96,9 @@ wait_exit() {
 
 # --- First start: the restore-point question, coloured, answered No ----------------------
 wine reg delete 'HKCU\Software\Holmcraft Software\Brisktune' /v RestorSet /f >/dev/null 2>&1 || true
+# The box the keyboard test turns on starts off.
+lsa_key='HKLM\System\CurrentControlSet\Control\Lsa'
+wine reg delete "$lsa_key" /v DisableDomainCreds /f >/dev/null 2>&1 || true
 start_app
 if probe wait "Brisktune Pro" 20 >/dev/null; then
   dialog=$(probe dialog "Brisktune Pro")
@@ -231,6 +235,38 @@ $mode|startup-mode" ;;
           fail "no validation message"
         fi
       fi
+      if [ "$name" = system ]; then
+        # The page worked from the keyboard: the first box holds the focus, Tab visits the
+        # boxes row by row and then the buttons, as the page reads, and comes round again;
+        # the space bar turns a box on and presses Save.
+        order="Disable Storage of Credentials and .NET Passwords|Secure Access to CD-ROM Drives|Disable System Restore Tools and Settings|Restrict Access to Base System Objects |Secure Access to Removable Drives |Restart the Shell Automatically |Disable Group Policy Objects|Prompt for Password on Resume|Reboot Windows After a Crash |Restrict Access to the Event Logs |Windows Script Signature Security |Disable CD Burning |Secure Access to Floppy Drives |Save Settings|Close This Window|Disable Storage of Credentials and .NET Passwords"
+        visited=$(probe focus "$title" | cut -d'|' -f2)
+        for _ in $(seq 1 15); do
+          probe key "$title" tab >/dev/null
+          visited+="|$(probe focus "$title" | cut -d'|' -f2)"
+        done
+        [ "$visited" = "$order" ] && pass "Tab follows the page's order" || fail "Tab order: $visited"
+        box="Disable Storage of Credentials and .NET Passwords"
+        [ "$(probe focus "$title")" = "Button|$box" ] && [ "$(probe checked "$title" "$box")" = 0 ] \
+          && pass "the first box holds the focus, off" || fail "focus $(probe focus "$title"), box $(probe checked "$title" "$box")"
+        probe key "$title" space >/dev/null
+        [ "$(probe checked "$title" "$box")" = 1 ] && pass "space turns \"$box\" on" || fail "space did not turn the box on"
+        probe key "$title" tab 13 >/dev/null
+        [ "$(probe focus "$title")" = "Button|Save Settings" ] || fail "Tab did not reach Save: $(probe focus "$title")"
+        probe key "$title" space >/dev/null
+        if probe wait "Brisktune Pro" 10 >/dev/null; then
+          grep -qF "System security settings have been saved to the registry." <<<"$(probe dialog "Brisktune Pro")" \
+            && pass "space on Save saves" || fail "save message"
+          probe answer "Brisktune Pro" OK >/dev/null
+          probe gone "Brisktune Pro" 5 >/dev/null || fail "save message still open"
+        else
+          fail "space on Save showed no message"
+        fi
+        found=$(wine reg query "$lsa_key" /v DisableDomainCreds 2>/dev/null | tr -d '\r' | grep -i DisableDomainCreds || true)
+        grep -qE 'DisableDomainCreds +REG_DWORD +0x1$' <<<"$found" \
+          && pass "the box turned on from the keyboard reached the registry" || fail "DisableDomainCreds: $found"
+        wine reg delete "$lsa_key" /v DisableDomainCreds /f >/dev/null 2>&1 || true
+      fi
       probe close "$title" >/dev/null
       probe wait "$main_title" 10 >/dev/null && pass "main window back after $title" || fail "main window not back after $title"
     else
@@ -256,6 +292,8 @@ PAGES
   # --- Exit from the menu ends the program ----------------------------------------------
   # File: Create, Change, Remove Password, Create Restore Point, Exit -> item 104.
   probe command "$main_title" 104 >/dev/null || fail "cannot send Exit"
+  # A saved page asks for a restart on the way out (Wine's restart dialog): not now.
+  if probe wait "Restart" 5 >/dev/null; then probe answer "Restart" No >/dev/null; fi
   wait_exit && pass "Exit ends the program (exit code 0, no crash)" || fail "Exit did not end the program cleanly"
 else
   fail "main window did not appear"

@@ -29,6 +29,8 @@ struct Node {
   std::string bytes;
   std::optional<std::uint64_t> sizeOnly;
   bool inUse = false;
+  Status listRefusal = kOk;  // a folder that may not be listed: the error Find gives
+  FileTime created = 0, accessed = 0, written = 0;
   std::optional<std::string> junctionTarget;
   std::map<std::string, std::unique_ptr<Node>> children;  // by folded name
 
@@ -42,11 +44,16 @@ struct Node {
   }
 };
 
-std::unique_ptr<Node> NewFolder(std::string name) {
+std::unique_ptr<Node> NewNode(std::string name, bool folder, FileTime now) {
   auto n = std::make_unique<Node>();
   n->name = std::move(name);
-  n->folder = true;
+  n->folder = folder;
+  n->created = n->accessed = n->written = now;
   return n;
+}
+
+std::unique_ptr<Node> NewFolder(std::string name, FileTime now = kSimFilesEpoch) {
+  return NewNode(std::move(name), true, now);
 }
 
 // NTFS keeps a folder's names in the order of their upper-case UTF-16 units.
@@ -154,6 +161,7 @@ struct SimFiles::Impl {
   std::string programFolder = "C:\\Program Files\\Holmcraft Software\\Brisktune";
   std::vector<RecycledItem> bin;
   std::vector<std::unique_ptr<Node>> binItems;  // what the bin holds, kept whole
+  FileTime now = kSimFilesEpoch;
 
   struct Found {
     Node* node = nullptr;
@@ -238,7 +246,7 @@ struct SimFiles::Impl {
     Node* cur = d->second.root.get();
     for (size_t i = 0; i < count; ++i) {
       auto& slot = cur->children[FoldCase(parts[i])];
-      if (!slot) slot = NewFolder(parts[i]);
+      if (!slot) slot = NewFolder(parts[i], now);
       if (slot->IsJunction()) {
         auto f = Walk(drive, parts, i + 1, true, err);
         if (!f) return nullptr;
@@ -254,35 +262,40 @@ struct SimFiles::Impl {
     return cur;
   }
 
-  static Status LoadHost(const std::filesystem::path& host, Node* into) {
+  // Copies a host folder's tree under `into`, every entry at the time `now`. Links are
+  // never followed: the image must not reach beyond its own folder.
+  static Status LoadHost(const std::filesystem::path& host, Node* into, FileTime now) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::vector<std::filesystem::directory_entry> entries;
-    for (std::filesystem::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec))
+    // Listed whole first, then taken in the order of the host's names (a folder before
+    // what is in it), so the same tree always loads, or fails, the same way.
+    std::vector<fs::directory_entry> entries;
+    for (fs::recursive_directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
+      auto st = it->symlink_status(ec);
+      if (ec) return kAccessDenied;
+      if (fs::is_symlink(st) || !(fs::is_directory(st) || fs::is_regular_file(st))) continue;
       entries.push_back(*it);
+    }
     if (ec) return kPathNotFound;
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    std::map<fs::path, Node*> folders{{host.lexically_normal(), into}};
     for (const auto& e : entries) {
       auto u8 = e.path().filename().u8string();
       std::string name(u8.begin(), u8.end());
-      auto st = e.symlink_status(ec);
+      bool isDir = e.is_directory(ec);
       if (ec) return kAccessDenied;
-      // Links are never followed: the image must not reach beyond its own folder.
-      if (std::filesystem::is_symlink(st)) continue;
-      bool isDir = std::filesystem::is_directory(st);
-      if (!isDir && !std::filesystem::is_regular_file(st)) continue;
       if (!isDir && name == ".keep") continue;
       if (!ValidName(name, false) || name == "." || name == "..") return kInvalidName;
-      auto& slot = into->children[FoldCase(name)];
+      auto parent = folders.find(e.path().parent_path().lexically_normal());
+      if (parent == folders.end()) return kPathNotFound;
+      auto& slot = parent->second->children[FoldCase(name)];
       if (slot) return kAlreadyExists;  // names that differ only in case cannot share a folder
+      slot = NewNode(name, isDir, now);
       if (isDir) {
-        slot = NewFolder(name);
-        if (Status s = LoadHost(e.path(), slot.get()); s != kOk) return s;
+        folders.emplace(e.path().lexically_normal(), slot.get());
       } else {
         std::ifstream in(e.path(), std::ios::binary);
         if (!in) return kAccessDenied;
-        slot = std::make_unique<Node>();
-        slot->name = name;
         slot->attrs = kAttrArchive;
         slot->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       }
@@ -311,9 +324,12 @@ Status SimFiles::Find(std::string_view pattern, std::vector<FileEntry>* out) {
   if (p->parts.empty() || p->trailingSlash) return kFileNotFound;
   auto folder = impl_->Parent(*p, &err);
   if (!folder) return err;
+  if (folder->node->listRefusal != kOk) return folder->node->listRefusal;
   const std::string& mask = p->parts.back();
   std::vector<FileEntry> found;
-  auto add = [&](const Node& n) { found.push_back({n.name, n.Attributes(), n.Size()}); };
+  auto add = [&](const Node& n) {
+    found.push_back({n.name, n.Attributes(), n.Size(), n.written, n.created, n.accessed});
+  };
   if (HasWildcard(mask)) {
     for (const auto& [key, child] : folder->node->children)
       if (MatchFileSpec(child->name, mask)) add(*child);
@@ -367,7 +383,7 @@ Status SimFiles::CreateFolder(std::string_view path) {
   if (!parent) return err;
   auto& slot = parent->node->children[FoldCase(p->parts.back())];
   if (slot) return kAlreadyExists;
-  slot = NewFolder(p->parts.back());
+  slot = NewFolder(p->parts.back(), impl_->now);
   return kOk;
 }
 
@@ -415,9 +431,9 @@ Status SimFiles::WriteFile(std::string_view path, std::string_view bytes) {
     if (slot->folder || (slot->attrs & kAttrReadOnly)) return kAccessDenied;
     if (slot->inUse) return kSharingViolation;
   } else {
-    slot = std::make_unique<Node>();
-    slot->name = p->parts.back();
+    slot = NewNode(p->parts.back(), false, impl_->now);
   }
+  slot->written = slot->accessed = impl_->now;
   slot->attrs |= kAttrArchive;
   slot->bytes = std::string(bytes);
   slot->sizeOnly.reset();
@@ -452,7 +468,7 @@ Status SimFiles::LoadTree(char letter, const std::filesystem::path& hostFolder) 
   if (!std::filesystem::is_directory(hostFolder, ec)) return kPathNotFound;
   // Built aside first, so a refused tree leaves the drive as it was.
   auto tree = NewFolder("");
-  if (Status s = Impl::LoadHost(hostFolder, tree.get()); s != kOk) return s;
+  if (Status s = Impl::LoadHost(hostFolder, tree.get(), impl_->now); s != kOk) return s;
   Impl::Merge(impl_->drives[letter].root.get(), std::move(tree));
   return kOk;
 }
@@ -469,8 +485,7 @@ Status SimFiles::AddFile(std::string_view path, std::string_view bytes, std::opt
   auto& slot = folder->children[FoldCase(p->parts.back())];
   if (slot && slot->folder) return kAccessDenied;
   std::string name = slot ? slot->name : p->parts.back();
-  slot = std::make_unique<Node>();
-  slot->name = std::move(name);
+  slot = NewNode(std::move(name), false, impl_->now);
   slot->attrs = attributes & kSettableAttributes;
   slot->bytes = std::string(bytes);
   if (size && bytes.empty()) slot->sizeOnly = *size;
@@ -496,7 +511,7 @@ Status SimFiles::AddJunction(std::string_view path, std::string_view target) {
   if (!folder) return err;
   auto& slot = folder->children[FoldCase(p->parts.back())];
   if (slot) return kAlreadyExists;
-  slot = NewFolder(p->parts.back());
+  slot = NewFolder(p->parts.back(), impl_->now);
   slot->junctionTarget = JoinPath(t->drive, t->parts, t->parts.size());
   return kOk;
 }
@@ -507,6 +522,33 @@ void SimFiles::SetInUse(std::string_view path, bool inUse) {
   if (!p || p->parts.empty()) return;
   if (auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), false, &err)) f->node->inUse = inUse;
 }
+
+Status SimFiles::SetListRefusal(std::string_view path, Status refusal) {
+  Status err = kOk;
+  auto p = ParseWinPath(path, false, &err);
+  if (!p) return err;
+  auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), true, &err);
+  if (!f) return err;
+  if (!f->node->folder) return kDirectoryInvalid;
+  f->node->listRefusal = refusal;
+  return kOk;
+}
+
+Status SimFiles::SetTimes(std::string_view path, const FileTimes& times) {
+  Status err = kOk;
+  auto p = ParseWinPath(path, false, &err);
+  if (!p) return err;
+  if (p->parts.empty()) return kAccessDenied;
+  auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), false, &err);
+  if (!f) return err;
+  f->node->created = times.creation;
+  f->node->accessed = times.lastAccess;
+  f->node->written = times.lastWrite;
+  return kOk;
+}
+
+void SimFiles::SetNow(FileTime now) { impl_->now = now; }
+FileTime SimFiles::Now() const { return impl_->now; }
 
 void SimFiles::SetEnv(std::string_view name, std::optional<std::string> value) {
   auto& env = impl_->env;

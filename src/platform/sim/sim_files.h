@@ -15,9 +15,19 @@ struct RecycledItem {
   bool isFolder = false;
 };
 
+// The times a file or folder carries.
+struct FileTimes {
+  FileTime creation = 0, lastAccess = 0, lastWrite = 0;
+};
+
+// 2008-06-01 12:00:00 UTC, the simulated machine's clock until told otherwise.
+inline constexpr FileTime kSimFilesEpoch = 128567952000000000ull;
+
 // Drives and files of a simulated machine, held in memory: a run can never change the
 // image it was loaded from, nor reach a file of the host. Names match without regard
-// to case; attributes, files in use and junctions (reparse points to a folder) are kept.
+// to case; attributes, times, files in use, folders that may not be listed and junctions
+// (reparse points to a folder) are kept. The clock stands still: what is made or written
+// takes the time of SetNow (kSimFilesEpoch unless set).
 class SimFiles final : public Files {
  public:
   SimFiles();
@@ -45,6 +55,12 @@ class SimFiles final : public Files {
   Status AddFolder(std::string_view path);
   Status AddJunction(std::string_view path, std::string_view target);
   void SetInUse(std::string_view path, bool inUse);
+  // A folder whose listing fails with `refusal` (access denied, not ready) until set back
+  // to kOk; what is in it can still be reached by name, as on Windows.
+  Status SetListRefusal(std::string_view path, Status refusal);
+  Status SetTimes(std::string_view path, const FileTimes& times);
+  void SetNow(FileTime now);
+  FileTime Now() const;
   void SetEnv(std::string_view name, std::optional<std::string> value);
   void SetWindowsFolder(std::string path);
   void SetProgramFolder(std::string path);

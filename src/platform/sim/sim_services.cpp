@@ -55,8 +55,22 @@ Status SimServices::Query(std::string_view name, ServiceStatus* out) {
   if (managerRefused_) return kAccessDenied;
   auto st = Read(reg_, running_, name);
   if (!st) return kServiceDoesNotExist;
+  auto p = pending_.find(FoldCase(name));
+  if (p != pending_.end() && p->second.started) {
+    if (p->second.queries-- > 0) {
+      st->state = RunState::StartPending;
+    } else {
+      running_[p->first] = p->second.thenRunning;
+      st->state = p->second.thenRunning ? RunState::Running : RunState::Stopped;
+      pending_.erase(p);
+    }
+  }
   if (out) *out = std::move(*st);
   return kOk;
+}
+
+void SimServices::StartPending(std::string_view name, int queries, bool thenRunning) {
+  pending_[FoldCase(name)] = Pending{queries, thenRunning, false};
 }
 
 Status SimServices::SetStartType(std::string_view name, std::uint32_t startType) {
@@ -76,6 +90,11 @@ Status SimServices::Start(std::string_view name) {
   if (refused_.count({FoldCase(name), Call::Start})) return kAccessDenied;
   if (st->startType == kStartDisabled) return kServiceDisabled;
   if (st->state == RunState::Running) return kServiceAlreadyRunning;
+  if (auto p = pending_.find(FoldCase(name)); p != pending_.end()) {
+    if (p->second.started) return kServiceAlreadyRunning;  // on its way already
+    p->second.started = true;
+    return kOk;
+  }
   running_[FoldCase(name)] = true;
   return kOk;
 }

@@ -29,12 +29,21 @@ class SimServices final : public Services {
   void SetRunning(std::string_view name, bool running);
   void Refuse(std::string_view name, Call call);  // that call fails with access denied
   void RefuseManager();                            // every call fails with access denied
+  // The next accepted start leaves the service start-pending for this many queries, then
+  // running (or stopped again: a start that failed on its way).
+  void StartPending(std::string_view name, int queries, bool thenRunning);
 
  private:
   SimRegistry& reg_;
   std::map<std::string, bool> running_;  // folded name -> running
   std::set<std::pair<std::string, Call>> refused_;
   bool managerRefused_ = false;
+  struct Pending {
+    int queries = 0;
+    bool thenRunning = true;
+    bool started = false;  // the start came: the queries count down
+  };
+  std::map<std::string, Pending> pending_;  // folded name ->
 };
 
 }  // namespace bt::sim

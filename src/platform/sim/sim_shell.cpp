@@ -4,6 +4,7 @@
 
 #include "platform/sim/reg_file.h"
 #include "platform/text.h"
+#include "platform/tree_walk.h"
 
 namespace bt::sim {
 namespace {
@@ -153,21 +154,33 @@ Status SimShell::Run(std::string_view commandLine, bool wait, WindowStyle style,
 
 int SimShell::DeleteFiles(std::string_view path, std::uint32_t flags) {
   const bool recycle = (flags & kFofAllowUndo) != 0;
+  // What is in a folder, deepest first, up to the first failure (where the shell stops).
+  auto deleteContents = [&](const std::string& folder) -> int {
+    int r = 0;
+    WalkOptions contents;
+    contents.postOrder = true;
+    const WalkResult walk = WalkTree(
+        files_, folder,
+        [&](const WalkItem& it) {
+          if (it.event == WalkEvent::Unreadable) r = ShellResult(it.status);
+          else if (it.event == WalkEvent::Leave) r = ShellResult(files_.RemoveFolder(it.path));
+          else if (!it.entry.IsDirectory()) r = ShellResult(files_.DeleteFile(it.path));
+          return r != 0 ? WalkAction::Stop : WalkAction::Continue;
+        },
+        contents);
+    if (walk.status != kOk && walk.status != kFileNotFound) return ShellResult(walk.status);
+    return r;
+  };
   // One item, never following a junction: a junction is removed, its target kept.
-  auto deleteOne = [&](auto& self, const std::string& item, std::uint32_t attrs) -> int {
+  auto deleteOne = [&](const std::string& item, std::uint32_t attrs) -> int {
     bool folder = (attrs & kAttrDirectory) != 0, junction = (attrs & kAttrReparsePoint) != 0;
     if (recycle) {
       if (!folder && (attrs & kAttrReadOnly)) return static_cast<int>(kAccessDenied);
       return ShellResult(files_.Recycle(item));
     }
     if (!folder) return ShellResult(files_.DeleteFile(item));
-    if (!junction) {
-      std::vector<FileEntry> children;
-      Status s = files_.Find(item + "\\*", &children);
-      if (s != kOk && s != kFileNotFound) return ShellResult(s);
-      for (const FileEntry& c : children)
-        if (int r = self(self, item + "\\" + c.name, c.attributes); r != 0) return r;
-    }
+    if (!junction)
+      if (int r = deleteContents(item); r != 0) return r;
     return ShellResult(files_.RemoveFolder(item));
   };
 
@@ -178,7 +191,7 @@ int SimShell::DeleteFiles(std::string_view path, std::uint32_t flags) {
     if (Status s = files_.Find(path, &matches); s != kOk) return ShellResult(s);
     std::string folder(path.substr(0, slash));
     for (const FileEntry& e : matches)
-      if (int r = deleteOne(deleteOne, folder + "\\" + e.name, e.attributes); r != 0) return r;
+      if (int r = deleteOne(folder + "\\" + e.name, e.attributes); r != 0) return r;
     return 0;
   }
   std::uint32_t attrs = 0;
@@ -186,7 +199,7 @@ int SimShell::DeleteFiles(std::string_view path, std::uint32_t flags) {
   std::string item(path);
   while (item.size() > 3 && (item.back() == '\\' || item.back() == '/')) item.pop_back();
   if (item.size() <= 3) return static_cast<int>(kAccessDenied);  // a drive's root is not deleted
-  return deleteOne(deleteOne, item, attrs);
+  return deleteOne(item, attrs);
 }
 
 bool SimShell::MatchSpec(std::string_view name, std::string_view pattern) { return MatchFileSpec(name, pattern); }
@@ -201,6 +214,12 @@ std::uintptr_t SimShell::FindWindowByTitle(std::string_view title) {
   for (size_t i = 0; i < windows_.size(); ++i)
     if (IEquals(windows_[i], title)) return static_cast<std::uintptr_t>(i + 1);
   return 0;
+}
+
+bool SimShell::CentreWindow(std::uintptr_t window) {
+  if (window == 0 || window > windows_.size()) return false;
+  centred_.push_back(windows_[window - 1]);
+  return true;
 }
 
 int SimShell::RestartDialog(std::uintptr_t, std::string_view prompt, std::uint32_t flags) {

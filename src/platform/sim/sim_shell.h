@@ -37,6 +37,7 @@ class SimShell final : public Shell {
   bool MatchSpec(std::string_view name, std::string_view pattern) override;
   std::optional<std::string> SpecialFolder(int csidl) override;
   std::uintptr_t FindWindowByTitle(std::string_view title) override;
+  bool CentreWindow(std::uintptr_t window) override;
   int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) override;
   bool DisableFsRedirection(void** cookie) override;
   bool RevertFsRedirection(void* cookie) override;
@@ -49,6 +50,8 @@ class SimShell final : public Shell {
   const std::vector<CommandRecord>& Commands() const { return commands_; }
   const std::vector<OpenRecord>& Opens() const { return opens_; }
   const std::vector<RestartRecord>& Restarts() const { return restarts_; }
+  // The titles of the windows CentreWindow placed, in order.
+  const std::vector<std::string>& Centred() const { return centred_; }
   bool RedirectionDisabled() const { return redirectionDisabled_; }
 
  private:
@@ -60,6 +63,7 @@ class SimShell final : public Shell {
   std::vector<CommandRecord> commands_;
   std::vector<OpenRecord> opens_;
   std::vector<RestartRecord> restarts_;
+  std::vector<std::string> centred_;
   bool redirectionDisabled_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_files.h"
 
+#include <functional>
 #include <vector>
 
 #include "platform/win32/win32_util.h"
@@ -26,11 +27,26 @@ std::wstring LongPath(std::string_view path) {
   return w;  // relative: left to the plain form's limit
 }
 
+unsigned long OpenListing(const std::function<unsigned long(int level, unsigned long flags)>& open) {
+  unsigned long err = open(FindExInfoBasic, FIND_FIRST_EX_LARGE_FETCH);
+  // Before Windows 7 both the level and the flag are unknown and refused as a bad
+  // parameter, before any look at the disk: the plain form then.
+  if (err == ERROR_INVALID_PARAMETER) err = open(FindExInfoStandard, 0);
+  return err;
+}
+
 Status Win32Files::Find(std::string_view pattern, std::vector<FileEntry>* out) {
   if (HasNul(pattern)) return kInvalidName;
+  const std::wstring wpattern = LongPath(pattern);
   WIN32_FIND_DATAW fd{};
-  HANDLE h = FindFirstFileW(LongPath(pattern).c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return LastError();
+  HANDLE h = INVALID_HANDLE_VALUE;
+  unsigned long opened = OpenListing([&](int level, unsigned long flags) -> unsigned long {
+    h = FindFirstFileExW(wpattern.c_str(), static_cast<FINDEX_INFO_LEVELS>(level), &fd, FindExSearchNameMatch,
+                         nullptr, flags);
+    return h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  });
+  if (h == INVALID_HANDLE_VALUE) return static_cast<Status>(opened);
+  auto time = [](const FILETIME& t) { return (static_cast<FileTime>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
   std::vector<FileEntry> found;
   do {
     if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
@@ -38,6 +54,9 @@ Status Win32Files::Find(std::string_view pattern, std::vector<FileEntry>* out) {
     e.name = Narrow(fd.cFileName);
     e.attributes = fd.dwFileAttributes;
     e.size = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    e.lastWriteTime = time(fd.ftLastWriteTime);
+    e.creationTime = time(fd.ftCreationTime);
+    e.lastAccessTime = time(fd.ftLastAccessTime);
     found.push_back(std::move(e));
   } while (FindNextFileW(h, &fd));
   DWORD end = GetLastError();

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cmath>
 #include <vector>
 
 namespace bt::win32 {
@@ -85,6 +86,20 @@ std::optional<std::string> Win32Shell::SpecialFolder(int csidl) {
 std::uintptr_t Win32Shell::FindWindowByTitle(std::string_view title) {
   if (HasNul(title)) return 0;
   return reinterpret_cast<std::uintptr_t>(FindWindowW(nullptr, Wide(title).c_str()));
+}
+
+bool Win32Shell::CentreWindow(std::uintptr_t window) {
+  HWND hwnd = reinterpret_cast<HWND>(window);
+  RECT client{};
+  if (hwnd == nullptr || !IsWindow(hwnd) || !GetClientRect(hwnd, &client)) return false;
+  // Each half rounded to a whole pixel, a half to the even neighbour.
+  auto half = [](int whole) { return static_cast<int>(std::nearbyint(whole / 2.0)); };
+  int x = half(GetSystemMetrics(SM_CXSCREEN) - (client.right - client.left));
+  int y = half(GetSystemMetrics(SM_CYSCREEN) - (client.bottom - client.top));
+  bool moved = SetWindowPos(hwnd, HWND_TOP, x, y, 0, 0, SWP_NOSIZE) != FALSE;
+  // Another program's window may only be asked to the front; Windows can refuse it.
+  (void)SetForegroundWindow(hwnd);
+  return moved;
 }
 
 int Win32Shell::RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) {

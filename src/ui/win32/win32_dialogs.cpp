@@ -109,8 +109,6 @@ void Arm(const DialogColors& colors) {
 
 void ArmDialogColoring(const DialogColors& colors) { Arm(colors); }
 
-bool DialogColoringArmed() { return g_coloring.armed && g_coloring.dialog == nullptr; }
-
 MsgResult ShowMessageBox(HWND owner, const MessageRequest& r) {
   UINT flags = 0;
   switch (r.icon) {

@@ -13,8 +13,6 @@ namespace bt::win32 {
 
 // Arms the colouring of the next dialog box ("#32770") created on this thread.
 void ArmDialogColoring(const DialogColors& colors);
-// True while an armed colouring waits for its dialog.
-bool DialogColoringArmed();
 
 // MessageBoxW with the request's icon, buttons and modality. A box that cannot be shown
 // answers with the most cautious button of its set (never Yes).

@@ -1,3 +1,7 @@
+// The renderer's window lifetime, menus, timers, tool tips, keyboard order and event
+// dispatch; each control kind's window is made, updated and read by its adapter
+// (win32_buttons, win32_text, win32_choices, win32_bars, win32_panels, win32_list,
+// win32_tree). A closed form's window is destroyed only once no handler is running.
 #include "ui/win32/win32_ui.h"
 
 #include <commctrl.h>
@@ -8,20 +12,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <tuple>
 
 #include "platform/win32/win32_util.h"
 #include "ui/form.h"
 #include "ui/forms.h"
 #include "ui/win32/win32_dialogs.h"
+#include "ui/win32/win32_window.h"
 
 namespace bt::win32 {
 
 namespace {
 
-constexpr const wchar_t* kFormClass = L"BrisktuneForm";
-constexpr const wchar_t* kPanelClass = L"BrisktunePanel";
-constexpr UINT kDeferredEvent = WM_APP + 1;
-constexpr UINT kRefocus = WM_APP + 2;  // wParam: the text box whose Validate refused  // wParam: ControlWindow*, lParam: event index
 constexpr int kComboDropHeight = 200;       // pixels of list below a drop-down
 
 // Events raised from inside a control's own notification run after it returns, so the
@@ -31,188 +33,7 @@ constexpr const char* kDeferredEvents[] = {"ItemCheck", "ItemClick", "ColumnClic
 
 bool Contained(const Control& c) { return !c.container.empty(); }
 
-}  // namespace
-
-struct ControlWindow {
-  FormWindow* fw = nullptr;
-  Control* c = nullptr;
-  HWND hwnd = nullptr;
-  int id = 0;
-  bool container = false;  // other controls sit inside it
-  // What the window shows now, to touch only what changed.
-  std::string caption, tip, picture;
-  int value = INT_MIN, min = INT_MIN, max = INT_MIN, listIndex = INT_MIN;
-  int fontTenths = 0;
-  bool visible = false, enabled = true, shown = false;
-  RECT rc{-1, -1, -1, -1};
-  std::vector<std::string> columns, entries;
-  std::vector<int> columnWidths;
-  std::vector<ListItem> items;
-  std::vector<TreeNode> nodes;
-  std::vector<HTREEITEM> treeItems;
-  int sortColumn = -1;
-  bool sortDescending = false;
-  bool timerOn = false;
-  int timerInterval = 0;
-  HANDLE image = nullptr;
-  bool imageIsIcon = false;
-  SIZE imageSize{0, 0};
-};
-
-struct FormWindow {
-  Win32Ui* ui = nullptr;
-  Form* form = nullptr;  // nullptr once unloaded
-  HWND hwnd = nullptr;
-  HWND tooltip = nullptr;
-  HMENU menu = nullptr;
-  std::string menuSignature;
-  std::map<int, Control*> menuItems;
-  std::vector<std::unique_ptr<ControlWindow>> controls;
-  std::map<HWND, ControlWindow*> byHwnd;
-  std::map<const Control*, ControlWindow*> byControl;
-  std::string caption;
-  std::string iconName;
-  RECT placed{0, 0, 0, 0};
-  bool everShown = false;
-  bool syncing = false;  // programmatic changes: notifications are not user input
-  // A Validate refused: the focus goes back, and the click that took it is dropped.
-  bool dropClicks = false;
-  int nextId = 1000;
-  HICON bigIcon = nullptr, smallIcon = nullptr;
-
-  ~FormWindow() {
-    for (auto& cw : controls)
-      if (cw->image) {
-        if (cw->imageIsIcon) DestroyIcon(static_cast<HICON>(cw->image));
-        else DeleteObject(cw->image);
-      }
-    if (bigIcon) DestroyIcon(bigIcon);
-    if (smallIcon) DestroyIcon(smallIcon);
-  }
-};
-
-namespace {
-
-std::wstring Upper(std::string_view name) {
-  std::wstring w = Wide(name);
-  for (wchar_t& ch : w) ch = static_cast<wchar_t>(towupper(ch));
-  return w;
-}
-
-// A picture by the name the form gives it: an icon or bitmap resource of the program,
-// or a .ico/.bmp file. A picture that cannot be found draws nothing.
-HANDLE LoadPicture(HINSTANCE inst, std::string_view name, int fit, bool* isIcon, SIZE* size) {
-  *isIcon = false;
-  if (name.empty()) return nullptr;
-  std::wstring res = L"PIC_" + Upper(name);
-  bool file = name.find('\\') != std::string_view::npos || name.find('.') != std::string_view::npos;
-  int sizes[] = {48, 32, 24, 22, 16};
-  int want = 16;
-  for (int s : sizes)
-    if (s <= fit) { want = s; break; }
-  HANDLE h = nullptr;
-  if (file) {
-    std::wstring path = Wide(name);
-    h = LoadImageW(nullptr, path.c_str(), IMAGE_ICON, want, want, LR_LOADFROMFILE);
-    if (h) *isIcon = true;
-    else h = LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
-  } else {
-    if (FindResourceW(inst, res.c_str(), MAKEINTRESOURCEW(14)) != nullptr) {  // RT_GROUP_ICON
-      h = LoadImageW(inst, res.c_str(), IMAGE_ICON, want, want, LR_DEFAULTCOLOR);
-      if (h) *isIcon = true;
-    }
-    if (!h) h = LoadImageW(inst, res.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-  }
-  if (!h) return nullptr;
-  if (*isIcon) {
-    ICONINFO ii{};
-    BITMAP bm{};
-    if (GetIconInfo(static_cast<HICON>(h), &ii)) {
-      if (GetObjectW(ii.hbmColor ? ii.hbmColor : ii.hbmMask, sizeof bm, &bm)) {
-        size->cx = bm.bmWidth;
-        size->cy = ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
-      }
-      if (ii.hbmColor) DeleteObject(ii.hbmColor);
-      if (ii.hbmMask) DeleteObject(ii.hbmMask);
-    }
-  } else {
-    BITMAP bm{};
-    if (GetObjectW(h, sizeof bm, &bm)) size->cx = bm.bmWidth, size->cy = bm.bmHeight;
-  }
-  return h;
-}
-
-std::wstring WindowText(HWND h) {
-  int n = GetWindowTextLengthW(h);
-  std::wstring s(static_cast<std::size_t>(n) + 1, L'\0');
-  n = GetWindowTextW(h, s.data(), n + 1);
-  s.resize(static_cast<std::size_t>(std::max(n, 0)));
-  return s;
-}
-
-std::string LinkMarkup(const std::string& caption) {
-  std::string out = "<a>";
-  for (char ch : caption) {
-    if (ch == '<') out += "&lt;";
-    else if (ch == '>') out += "&gt;";
-    else out += ch;
-  }
-  return out + "</a>";
-}
-
-bool SameItems(const std::vector<ListItem>& a, const std::vector<ListItem>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].cells != b[i].cells || a[i].key != b[i].key) return false;
-  return true;
-}
-
-bool SameNodes(const std::vector<TreeNode>& a, const std::vector<TreeNode>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].key != b[i].key || a[i].parentKey != b[i].parentKey || a[i].text != b[i].text ||
-        a[i].image != b[i].image)
-      return false;
-  return true;
-}
-
-// Column sort: numbers by value (sizes, counts), everything else without regard to case.
-bool CellLess(const std::string& a, const std::string& b) {
-  char* ea = nullptr;
-  char* eb = nullptr;
-  double da = std::strtod(a.c_str(), &ea), db = std::strtod(b.c_str(), &eb);
-  bool na = !a.empty() && ea != a.c_str(), nb = !b.empty() && eb != b.c_str();
-  if (na && nb && da != db) return da < db;
-  std::wstring wa = Upper(a), wb = Upper(b);
-  return wa < wb;
-}
-
 LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK PanelProc(HWND, UINT, WPARAM, LPARAM);
-
-// The bar text is drawn over the bar after the control has painted itself.
-LRESULT CALLBACK ProgressTextProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
-  if (msg == WM_PAINT && wp == 0) {
-    auto* cw = reinterpret_cast<ControlWindow*>(ref);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    DefSubclassProc(hwnd, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    if (cw && cw->c && !cw->c->caption.empty()) {
-      RECT r;
-      GetClientRect(hwnd, &r);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, RGB(0, 0, 0));
-      std::wstring t = Wide(cw->c->caption);
-      DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      SelectObject(dc, old);
-    }
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &ProgressTextProc, 1);
-  return DefSubclassProc(hwnd, msg, wp, lp);
-}
 
 void RegisterClasses(HINSTANCE inst) {
   WNDCLASSEXW wc{};
@@ -324,6 +145,69 @@ void Win32Ui::DoEvents() {
   }
 }
 
+namespace {
+
+// Whether the user can reach the control with the keyboard now.
+bool Reachable(const ControlWindow& cw) {
+  if (!cw.hwnd) return false;
+  const bool tabStop = (GetWindowLongW(cw.hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
+  if (!tabStop && cw.c->kind != ControlKind::OptionButton) return false;
+  for (HWND h = cw.hwnd; h && h != cw.fw->hwnd; h = GetParent(h))
+    if (!IsWindowVisible(h) || !IsWindowEnabled(h)) return false;
+  return true;
+}
+
+// The form's controls in the order the Tab key visits them: the layout's order, then
+// the controls it did not place, top to bottom and left to right. Of a group of option
+// buttons only the chosen one (or the first) takes part, as in a dialog.
+std::vector<ControlWindow*> TabOrder(FormWindow& fw) {
+  std::vector<ControlWindow*> order;
+  std::map<std::string, ControlWindow*> optionOf;  // by container
+  for (auto& up : fw.controls) {
+    ControlWindow* cw = up.get();
+    if (!Reachable(*cw)) continue;
+    if (cw->c->kind == ControlKind::OptionButton) {
+      auto [it, fresh] = optionOf.emplace(cw->c->container, cw);
+      if (!fresh) {
+        if (cw->c->value != 0 && it->second->c->value == 0) it->second = cw;
+        continue;
+      }
+    }
+    order.push_back(cw);
+  }
+  std::erase_if(order, [&](ControlWindow* cw) {
+    return cw->c->kind == ControlKind::OptionButton && optionOf[cw->c->container] != cw;
+  });
+  for (auto& [container, cw] : optionOf)
+    if (std::find(order.begin(), order.end(), cw) == order.end()) order.push_back(cw);
+  auto key = [](const ControlWindow* cw) {
+    RECT r{};
+    GetWindowRect(cw->hwnd, &r);
+    return std::tuple(cw->c->tabIndex < 0 ? INT_MAX : cw->c->tabIndex, r.top, r.left, cw->id);
+  };
+  std::sort(order.begin(), order.end(), [&](const ControlWindow* a, const ControlWindow* b) { return key(a) < key(b); });
+  return order;
+}
+
+// Moves the focus to the next (or previous) control in Tab order; false when none can
+// take it.
+bool TabFrom(FormWindow& fw, HWND focus, bool back) {
+  std::vector<ControlWindow*> order = TabOrder(fw);
+  if (order.empty()) return false;
+  const int n = static_cast<int>(order.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (focus && (order[static_cast<std::size_t>(i)]->hwnd == focus || IsChild(order[static_cast<std::size_t>(i)]->hwnd, focus)))
+      at = i;
+  int next = at < 0 ? (back ? n - 1 : 0) : (at + (back ? n - 1 : 1)) % n;
+  ControlWindow* cw = order[static_cast<std::size_t>(next)];
+  SetFocus(cw->hwnd);
+  if (cw->c->kind == ControlKind::TextBox) SendMessageW(cw->hwnd, EM_SETSEL, 0, -1);
+  return true;
+}
+
+}  // namespace
+
 void Win32Ui::Repaint() {
   SyncAll();
   for (auto& [form, fw] : windows_)
@@ -337,6 +221,13 @@ bool Win32Ui::PreTranslate(MSG& msg) {
   wchar_t cls[64] = {};
   GetClassNameW(root, cls, 63);
   if (wcscmp(cls, kFormClass) != 0) return false;
+  // Tab follows the layout's order rather than the order the windows were made in.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+    auto* fw = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+    LRESULT wants = SendMessageW(msg.hwnd, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&msg));
+    if (fw && fw->form && !(wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) && TabFrom(*fw, msg.hwnd, GetKeyState(VK_SHIFT) < 0))
+      return true;
+  }
   return IsDialogMessageW(root, &msg) != FALSE;
 }
 
@@ -387,6 +278,9 @@ void Win32Ui::FormShown(Form& form) {
   Sync(*fw);
   ShowWindow(fw->hwnd, SW_SHOW);
   SetForegroundWindow(fw->hwnd);
+  // As a dialog does: the first control in Tab order takes the focus.
+  HWND focus = GetFocus();
+  if (fw->form && (!focus || !IsChild(fw->hwnd, focus))) TabFrom(*fw, nullptr, false);
   UpdateWindow(fw->hwnd);
 }
 
@@ -491,118 +385,26 @@ void Win32Ui::EnsureControls(FormWindow& fw) {
       cw->c = &c;
       cw->id = fw.nextId++;
       cw->container = isContainer.count(c.FullName()) > 0 || (c.index < 0 && isContainer.count(c.name) > 0);
-      const wchar_t* cls = nullptr;
-      DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
-      DWORD ex = 0;
-      std::wstring text = Wide(c.caption);
-      switch (c.kind) {
-        case ControlKind::Button: cls = WC_BUTTONW; style |= BS_PUSHBUTTON | WS_TABSTOP; break;
-        case ControlKind::CheckBox: cls = WC_BUTTONW; style |= BS_AUTOCHECKBOX | WS_TABSTOP; break;
-        case ControlKind::OptionButton: {
-          cls = WC_BUTTONW;
-          style |= BS_AUTORADIOBUTTON;
-          // The first option of each container starts its group.
-          bool first = true;
-          for (auto& o : form.Controls()) {
-            if (o.get() == &c) break;
-            if (o->kind == ControlKind::OptionButton && o->container == c.container) first = false;
-          }
-          if (first) style |= WS_GROUP | WS_TABSTOP;
-          break;
-        }
-        case ControlKind::TextBox:
-          cls = WC_EDITW;
-          ex = WS_EX_CLIENTEDGE;
-          style |= WS_TABSTOP | ES_AUTOHSCROLL;
-          if (c.password) style |= ES_PASSWORD;
-          if (c.alignment == 2) style |= ES_CENTER;
-          else if (c.alignment == 1) style |= ES_RIGHT;
-          if (c.multiLine) style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
-          text = Wide(c.text);
-          break;
-        case ControlKind::Label:
-          cls = WC_STATICW;
-          style |= SS_NOTIFY | (c.alignment == 2 ? SS_CENTER : c.alignment == 1 ? SS_RIGHT : SS_LEFT);
-          break;
-        case ControlKind::Line: {
-          cls = WC_STATICW;
-          style |= c.width >= c.height ? SS_ETCHEDHORZ : SS_ETCHEDVERT;
-          text.clear();
-          break;
-        }
-        case ControlKind::ListView:
-          cls = WC_LISTVIEWW;
-          ex = WS_EX_CLIENTEDGE;
-          style |= WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL;
-          text.clear();
-          break;
-        case ControlKind::ListBox:
-          cls = WC_LISTBOXW;
-          ex = WS_EX_CLIENTEDGE;
-          style |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-          text.clear();
-          break;
-        case ControlKind::TreeView:
-          cls = WC_TREEVIEWW;
-          ex = WS_EX_CLIENTEDGE;
-          style |= WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_SHOWSELALWAYS;
-          text.clear();
-          break;
-        case ControlKind::ComboBox:
-        case ControlKind::DriveList:
-          cls = WC_COMBOBOXW;
-          style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-          text.clear();
-          break;
-        case ControlKind::ProgressBar: cls = PROGRESS_CLASSW; style |= PBS_SMOOTH; text.clear(); break;
-        case ControlKind::HyperLink: cls = WC_LINK; style |= WS_TABSTOP; text = Wide(LinkMarkup(c.caption)); break;
-        case ControlKind::ScrollBar:
-          cls = WC_SCROLLBARW;
-          style |= c.height >= c.width ? SBS_VERT : SBS_HORZ;
-          text.clear();
-          break;
-        case ControlKind::Frame:
-        case ControlKind::Picture:
-        case ControlKind::Image:
-          cls = kPanelClass;
-          style |= WS_CLIPCHILDREN;
-          ex = WS_EX_CONTROLPARENT;
-          break;
-        case ControlKind::Timer:
-        case ControlKind::Menu: break;  // no window of their own
-      }
-      if (cls) {
-        cw->hwnd = CreateWindowExW(ex, cls, text.c_str(), style, 0, 0, 0, 0, parent,
+      const Adapter& adapter = AdapterFor(c.kind);
+      Creation how;
+      how.style = WS_CHILD | WS_CLIPSIBLINGS;
+      how.text = Wide(c.caption);
+      if (adapter.create) adapter.create(form, c, how);
+      if (how.cls) {
+        cw->hwnd = CreateWindowExW(how.ex, how.cls, how.text.c_str(), how.style, 0, 0, 0, 0, parent,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(cw->id)), instance_,
-                                   cls == kPanelClass ? cw.get() : nullptr);
+                                   how.panel ? cw.get() : nullptr);
         if (!cw->hwnd && c.kind == ControlKind::HyperLink) {
           // Without the link control the caption still works as a clickable label.
-          cw->hwnd = CreateWindowExW(0, WC_STATICW, Wide(c.caption).c_str(), style | SS_NOTIFY, 0, 0, 0, 0,
+          cw->hwnd = CreateWindowExW(0, WC_STATICW, Wide(c.caption).c_str(), how.style | SS_NOTIFY, 0, 0, 0, 0,
                                      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(cw->id)),
                                      instance_, nullptr);
         }
       }
       if (cw->hwnd) {
         fw.byHwnd[cw->hwnd] = cw.get();
-        if (c.kind == ControlKind::TextBox) cw->caption = c.text;
-        else cw->caption = c.caption;
-        if (c.kind == ControlKind::ProgressBar) SetWindowSubclass(cw->hwnd, &ProgressTextProc, 1, reinterpret_cast<DWORD_PTR>(cw.get()));
-        if (c.kind == ControlKind::ListView) {
-          DWORD lx = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | (c.checkBoxes ? LVS_EX_CHECKBOXES : 0);
-          SendMessageW(cw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, lx, lx);
-        }
-        if (c.kind == ControlKind::TreeView) {
-          HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
-          const wchar_t* icons[] = {L"PIC_TREE_FOLDER", L"PIC_TREE_ITEM", L"PIC_TREE_COMPUTER", L"PIC_TREE_DRIVE"};
-          for (const wchar_t* n : icons) {
-            HICON ic = static_cast<HICON>(LoadImageW(instance_, n, IMAGE_ICON, 16, 16, 0));
-            if (ic) {
-              ImageList_AddIcon(il, ic);
-              DestroyIcon(ic);
-            }
-          }
-          SendMessageW(cw->hwnd, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(il));
-        }
+        cw->caption = c.caption;
+        if (adapter.created) adapter.created(*this, *cw);
       }
       fw.byControl[&c] = cw.get();
       fw.controls.push_back(std::move(cw));
@@ -666,152 +468,6 @@ void SyncTip(FormWindow& fw, ControlWindow& cw) {
   cw.tip = cw.c->toolTip;
 }
 
-void SyncListView(Win32Ui& ui, ControlWindow& cw) {
-  Control& c = *cw.c;
-  HWND h = cw.hwnd;
-  if (c.columns != cw.columns || c.columnWidths != cw.columnWidths) {
-    while (SendMessageW(h, LVM_DELETECOLUMN, 0, 0)) {}
-    RECT r;
-    GetClientRect(h, &r);
-    int n = static_cast<int>(c.columns.size());
-    for (int i = 0; i < n; ++i) {
-      std::wstring t = Wide(c.columns[static_cast<std::size_t>(i)]);
-      LVCOLUMNW col{};
-      col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-      col.pszText = t.data();
-      col.iSubItem = i;
-      int w = i < static_cast<int>(c.columnWidths.size()) ? c.columnWidths[static_cast<std::size_t>(i)] : 0;
-      col.cx = w > 0 ? ui.Px(w) : std::max<int>(60, (r.right - GetSystemMetrics(SM_CXVSCROLL)) / std::max(n, 1));
-      SendMessageW(h, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
-    }
-    cw.columns = c.columns;
-    cw.columnWidths = c.columnWidths;
-    cw.sortColumn = -1;
-    cw.items.clear();
-    SendMessageW(h, LVM_DELETEALLITEMS, 0, 0);
-  }
-  auto setState = [h](int i, UINT state, UINT mask) {
-    LVITEMW it{};
-    it.stateMask = mask;
-    it.state = state;
-    SendMessageW(h, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
-  };
-  bool rebuilt = false;
-  if (!SameItems(c.items, cw.items)) {
-    SendMessageW(h, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(h, LVM_DELETEALLITEMS, 0, 0);
-    for (std::size_t i = 0; i < c.items.size(); ++i) {
-      const ListItem& li = c.items[i];
-      std::wstring t = Wide(li.cells.empty() ? std::string() : li.cells[0]);
-      LVITEMW it{};
-      it.mask = LVIF_TEXT;
-      it.iItem = static_cast<int>(i);
-      it.pszText = t.data();
-      int at = static_cast<int>(SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it)));
-      for (std::size_t s = 1; s < li.cells.size(); ++s) {
-        std::wstring st = Wide(li.cells[s]);
-        LVITEMW sub{};
-        sub.iSubItem = static_cast<int>(s);
-        sub.pszText = st.data();
-        SendMessageW(h, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
-      }
-    }
-    SendMessageW(h, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(h, nullptr, TRUE);
-    rebuilt = true;
-  }
-  for (std::size_t i = 0; i < c.items.size(); ++i) {
-    const ListItem& li = c.items[i];
-    bool known = !rebuilt && i < cw.items.size();
-    if (c.checkBoxes && (!known || cw.items[i].ticked != li.ticked))
-      setState(static_cast<int>(i), INDEXTOSTATEIMAGEMASK(li.ticked ? 2 : 1), LVIS_STATEIMAGEMASK);
-    if (!known || cw.items[i].selected != li.selected)
-      setState(static_cast<int>(i), li.selected ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
-  }
-  cw.items = c.items;
-}
-
-void SyncTree(ControlWindow& cw) {
-  Control& c = *cw.c;
-  HWND h = cw.hwnd;
-  if (!SameNodes(c.nodes, cw.nodes)) {
-    SendMessageW(h, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(h, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    cw.treeItems.assign(c.nodes.size(), nullptr);
-    std::map<std::string, HTREEITEM> byKey;
-    // Parents first, whatever order the model lists them in.
-    bool progress = true;
-    while (progress) {
-      progress = false;
-      for (std::size_t i = 0; i < c.nodes.size(); ++i) {
-        if (cw.treeItems[i]) continue;
-        const TreeNode& n = c.nodes[i];
-        HTREEITEM parent = TVI_ROOT;
-        if (!n.parentKey.empty()) {
-          auto it = byKey.find(n.parentKey);
-          if (it == byKey.end()) {
-            bool parentExists = std::any_of(c.nodes.begin(), c.nodes.end(),
-                                            [&](const TreeNode& p) { return p.key == n.parentKey; });
-            if (parentExists) continue;
-          } else {
-            parent = it->second;
-          }
-        }
-        std::wstring t = Wide(n.text);
-        TVINSERTSTRUCTW ins{};
-        ins.hParent = parent;
-        ins.hInsertAfter = TVI_LAST;
-        ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-        ins.item.pszText = t.data();
-        ins.item.lParam = static_cast<LPARAM>(i);
-        ins.item.iImage = ins.item.iSelectedImage = n.image >= 0 ? n.image : 0;
-        HTREEITEM hi = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
-        cw.treeItems[i] = hi;
-        if (!n.key.empty()) byKey[n.key] = hi;
-        progress = true;
-      }
-    }
-    SendMessageW(h, WM_SETREDRAW, TRUE, 0);
-    cw.nodes.clear();
-  }
-  for (std::size_t i = 0; i < c.nodes.size(); ++i) {
-    bool known = i < cw.nodes.size();
-    if (cw.treeItems[i] && (!known || cw.nodes[i].expanded != c.nodes[i].expanded))
-      SendMessageW(h, TVM_EXPAND, c.nodes[i].expanded ? TVE_EXPAND : TVE_COLLAPSE,
-                   reinterpret_cast<LPARAM>(cw.treeItems[i]));
-  }
-  if (cw.caption != c.selectedNode || cw.nodes.size() != c.nodes.size()) {
-    for (std::size_t i = 0; i < c.nodes.size(); ++i)
-      if (c.nodes[i].key == c.selectedNode && cw.treeItems[i])
-        SendMessageW(h, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(cw.treeItems[i]));
-    cw.caption = c.selectedNode;
-  }
-  cw.nodes = c.nodes;
-  InvalidateRect(h, nullptr, TRUE);
-}
-
-void SyncEntries(ControlWindow& cw, bool combo) {
-  Control& c = *cw.c;
-  HWND h = cw.hwnd;
-  UINT reset = combo ? CB_RESETCONTENT : LB_RESETCONTENT, add = combo ? CB_ADDSTRING : LB_ADDSTRING;
-  UINT setSel = combo ? CB_SETCURSEL : LB_SETCURSEL;
-  if (c.entries != cw.entries) {
-    SendMessageW(h, reset, 0, 0);
-    for (const auto& e : c.entries) SendMessageW(h, add, 0, reinterpret_cast<LPARAM>(Wide(e).c_str()));
-    cw.entries = c.entries;
-    cw.listIndex = INT_MIN;
-  }
-  int want = c.listIndex;
-  if (want < 0 && combo && !c.text.empty()) {
-    auto it = std::find(c.entries.begin(), c.entries.end(), c.text);
-    if (it != c.entries.end()) want = static_cast<int>(it - c.entries.begin());
-  }
-  if (want != cw.listIndex) {
-    SendMessageW(h, setSel, static_cast<WPARAM>(want), 0);
-    cw.listIndex = want;
-  }
-}
-
 }  // namespace
 
 void Win32Ui::Sync(FormWindow& fw) {
@@ -826,10 +482,9 @@ void Win32Ui::Sync(FormWindow& fw) {
   if (fw.iconName != form.icon) {
     fw.iconName = form.icon;
     bool isIcon = false;
-    SIZE sz{};
-    HANDLE big = LoadPicture(instance_, form.icon, 32, &isIcon, &sz);
+    HANDLE big = LoadFormIcon(instance_, form.icon, 32, &isIcon);
     if (big && isIcon) {
-      HANDLE small = LoadPicture(instance_, form.icon, 16, &isIcon, &sz);
+      HANDLE small = LoadFormIcon(instance_, form.icon, 16, &isIcon);
       SendMessageW(fw.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
       SendMessageW(fw.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
       if (fw.bigIcon) DestroyIcon(fw.bigIcon);
@@ -882,83 +537,7 @@ void Win32Ui::Sync(FormWindow& fw) {
       SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
       cw.rc = r;
     }
-    switch (c.kind) {
-      case ControlKind::Button:
-      case ControlKind::CheckBox:
-      case ControlKind::OptionButton:
-      case ControlKind::Label:
-        if (cw.caption != c.caption) {
-          SetWindowTextW(h, Wide(c.caption).c_str());
-          cw.caption = c.caption;
-        }
-        if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::OptionButton) {
-          WPARAM state = c.value != 0 ? BST_CHECKED : BST_UNCHECKED;
-          if (static_cast<WPARAM>(SendMessageW(h, BM_GETCHECK, 0, 0)) != state) SendMessageW(h, BM_SETCHECK, state, 0);
-        }
-        break;
-      case ControlKind::HyperLink:
-        if (cw.caption != c.caption) {
-          SetWindowTextW(h, Wide(LinkMarkup(c.caption)).c_str());
-          cw.caption = c.caption;
-        }
-        break;
-      case ControlKind::Frame:
-        if (cw.caption != c.caption) {
-          cw.caption = c.caption;
-          SetWindowTextW(h, Wide(c.caption).c_str());
-          InvalidateRect(h, nullptr, TRUE);
-        }
-        break;
-      case ControlKind::TextBox:
-        if (Narrow(WindowText(h)) != c.text) SetWindowTextW(h, Wide(c.text).c_str());
-        break;
-      case ControlKind::ProgressBar: {
-        if (c.min != cw.min || c.max != cw.max) {
-          SendMessageW(h, PBM_SETRANGE32, static_cast<WPARAM>(c.min), c.max);
-          cw.min = c.min, cw.max = c.max;
-          cw.value = INT_MIN;
-        }
-        if (c.value != cw.value) {
-          SendMessageW(h, PBM_SETPOS, static_cast<WPARAM>(c.value), 0);
-          cw.value = c.value;
-          InvalidateRect(h, nullptr, FALSE);
-        }
-        if (cw.caption != c.caption) {
-          cw.caption = c.caption;
-          // Kept as the window text too, so that tools reading the window see the bar text.
-          SetWindowTextW(h, Wide(c.caption).c_str());
-          InvalidateRect(h, nullptr, FALSE);
-        }
-        break;
-      }
-      case ControlKind::ScrollBar:
-        if (c.min != cw.min || c.max != cw.max || c.value != cw.value || c.largeChange != cw.listIndex) {
-          SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS | SIF_PAGE, c.min, c.max, 0, c.value, 0};
-          SetScrollInfo(h, SB_CTL, &si, TRUE);
-          cw.min = c.min, cw.max = c.max, cw.value = c.value, cw.listIndex = c.largeChange;
-        }
-        break;
-      case ControlKind::ListView: SyncListView(*this, cw); break;
-      case ControlKind::TreeView: SyncTree(cw); break;
-      case ControlKind::ComboBox:
-      case ControlKind::DriveList: SyncEntries(cw, true); break;
-      case ControlKind::ListBox: SyncEntries(cw, false); break;
-      case ControlKind::Picture:
-      case ControlKind::Image:
-        if (cw.picture != c.picture) {
-          if (cw.image) {
-            if (cw.imageIsIcon) DestroyIcon(static_cast<HICON>(cw.image));
-            else DeleteObject(cw.image);
-          }
-          cw.imageSize = SIZE{0, 0};
-          cw.image = LoadPicture(instance_, c.picture, std::min(r.right - r.left, r.bottom - r.top), &cw.imageIsIcon,
-                                 &cw.imageSize);
-          cw.picture = c.picture;
-          InvalidateRect(h, nullptr, TRUE);
-        }
-        break;
-      default: break;
-    }
+    if (const Adapter& adapter = AdapterFor(c.kind); adapter.update) adapter.update(*this, cw);
     if (cw.enabled != c.enabled || !cw.shown) {
       EnableWindow(h, c.enabled);
       cw.enabled = c.enabled;
@@ -971,6 +550,39 @@ void Win32Ui::Sync(FormWindow& fw) {
     SyncTip(fw, cw);
   }
   fw.syncing = false;
+}
+
+const Adapter& AdapterFor(ControlKind kind) {
+  static const Adapter kNone{};
+  switch (kind) {
+    case ControlKind::Button: return kButtonAdapter;
+    case ControlKind::CheckBox: return kCheckBoxAdapter;
+    case ControlKind::OptionButton: return kOptionAdapter;
+    case ControlKind::TextBox: return kTextBoxAdapter;
+    case ControlKind::Label: return kLabelAdapter;
+    case ControlKind::Line: return kLineAdapter;
+    case ControlKind::HyperLink: return kLinkAdapter;
+    case ControlKind::ComboBox:
+    case ControlKind::DriveList: return kComboAdapter;
+    case ControlKind::ListBox: return kListBoxAdapter;
+    case ControlKind::ProgressBar: return kProgressAdapter;
+    case ControlKind::ScrollBar: return kScrollBarAdapter;
+    case ControlKind::Frame:
+    case ControlKind::Picture:
+    case ControlKind::Image: return kPanelAdapter;
+    case ControlKind::ListView: return kListViewAdapter;
+    case ControlKind::TreeView: return kTreeViewAdapter;
+    case ControlKind::Timer:
+    case ControlKind::Menu: return kNone;  // no window of their own: the form's timers and menu bar
+  }
+  return kNone;
+}
+
+void PostEvent(FormWindow* fw, ControlWindow* cw, const char* event, int item) {
+  LPARAM index = 0;
+  for (std::size_t i = 0; i < std::size(kDeferredEvents); ++i)
+    if (std::string_view(kDeferredEvents[i]) == event) index = static_cast<LPARAM>(i);
+  PostMessageW(fw->hwnd, kDeferredEvent, reinterpret_cast<WPARAM>(cw), index + kEventSlots * (item + 1));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -986,43 +598,8 @@ ControlWindow* ChildOf(FormWindow* fw, HWND child) {
   return it == fw->byHwnd.end() ? nullptr : it->second;
 }
 
-// The list item an event is about travels with it (lParam = event + 16 * (item + 1)), so
-// the handler finds it in listIndex even when several items changed at once.
-constexpr LPARAM kEventSlots = 16;
-void PostEvent(FormWindow* fw, ControlWindow* cw, int event, int item = -1) {
-  PostMessageW(fw->hwnd, kDeferredEvent, reinterpret_cast<WPARAM>(cw), event + kEventSlots * (item + 1));
-}
+}  // namespace
 
-int EventIndex(const char* name) {
-  for (int i = 0; i < static_cast<int>(std::size(kDeferredEvents)); ++i)
-    if (std::string_view(kDeferredEvents[i]) == name) return i;
-  return 0;
-}
-
-void SortList(ControlWindow& cw, int column) {
-  Control& c = *cw.c;
-  if (cw.sortColumn == column) cw.sortDescending = !cw.sortDescending;
-  else cw.sortColumn = column, cw.sortDescending = false;
-  auto cell = [column](const ListItem& li) {
-    return static_cast<std::size_t>(column) < li.cells.size() ? li.cells[static_cast<std::size_t>(column)] : std::string();
-  };
-  bool desc = cw.sortDescending;
-  std::stable_sort(c.items.begin(), c.items.end(), [&](const ListItem& a, const ListItem& b) {
-    return desc ? CellLess(cell(b), cell(a)) : CellLess(cell(a), cell(b));
-  });
-  HWND header = reinterpret_cast<HWND>(SendMessageW(cw.hwnd, LVM_GETHEADER, 0, 0));
-  int n = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
-  for (int i = 0; i < n; ++i) {
-    HDITEMW hd{};
-    hd.mask = HDI_FORMAT;
-    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
-    hd.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (i == column) hd.fmt |= desc ? HDF_SORTDOWN : HDF_SORTUP;
-    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
-  }
-}
-
-// Notifications from child controls, for the form and for panels alike.
 bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (!fw || !fw->form) return false;
   Win32Ui& ui = *fw->ui;
@@ -1045,175 +622,26 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
         result = 0;
         return true;
       }
-      switch (c.kind) {
-        case ControlKind::Button:
-          if (code == BN_CLICKED) ui.Fire(*cw, "Click");
-          break;
-        case ControlKind::CheckBox:
-          if (code == BN_CLICKED) {
-            c.value = SendMessageW(from, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
-            ui.Fire(*cw, "Click");
-          }
-          break;
-        case ControlKind::OptionButton:
-          if (code == BN_CLICKED && SendMessageW(from, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-            bool changed = c.value == 0;
-            for (auto& o : fw->form->Controls())
-              if (o->kind == ControlKind::OptionButton && o->container == c.container) o->value = 0;
-            c.value = 1;
-            if (changed) ui.Fire(*cw, "Click");
-          }
-          break;
-        case ControlKind::TextBox:
-          if (code == EN_CHANGE) {
-            std::string t = Narrow(WindowText(from));
-            if (t != c.text) {
-              c.text = t;
-              ui.Fire(*cw, "Change");
-            }
-          } else if (code == EN_SETFOCUS) {
-            fw->form->focus = c.FullName();
-          } else if (code == EN_KILLFOCUS) {
-            // Leaving a text box validates it, as the scenarios' "leave" does; a refusal
-            // takes the focus back (after this notification, as SetFocus here would
-            // re-enter) and drops the click that moved it.
-            if (ui.FireChecked(*cw, "Validate")) {
-              if (fw->form) fw->form->focus.clear();
-              ui.Fire(*cw, "LostFocus");
-            } else if (fw->form) {
-              fw->dropClicks = true;
-              PostMessageW(fw->hwnd, kRefocus, reinterpret_cast<WPARAM>(cw), 0);
-            }
-          }
-          break;
-        case ControlKind::Label:
-        case ControlKind::HyperLink:
-          if (code == STN_CLICKED) ui.Fire(*cw, "Click");
-          else if (code == STN_DBLCLK) ui.Fire(*cw, "DblClick");
-          break;
-        case ControlKind::ComboBox:
-        case ControlKind::DriveList:
-          if (code == CBN_SELCHANGE) {
-            int i = static_cast<int>(SendMessageW(from, CB_GETCURSEL, 0, 0));
-            c.listIndex = i;
-            cw->listIndex = i;
-            if (i >= 0 && static_cast<std::size_t>(i) < c.entries.size()) c.text = c.entries[static_cast<std::size_t>(i)];
-            ui.Fire(*cw, c.kind == ControlKind::DriveList ? "Change" : "Click");
-          }
-          break;
-        case ControlKind::ListBox:
-          if (code == LBN_SELCHANGE) {
-            int i = static_cast<int>(SendMessageW(from, LB_GETCURSEL, 0, 0));
-            c.listIndex = i;
-            cw->listIndex = i;
-            if (i >= 0 && static_cast<std::size_t>(i) < c.entries.size()) c.text = c.entries[static_cast<std::size_t>(i)];
-            ui.Fire(*cw, "Click");
-          } else if (code == LBN_DBLCLK) {
-            ui.Fire(*cw, "DblClick");
-          }
-          break;
-        default: break;
-      }
+      if (const Adapter& adapter = AdapterFor(c.kind); adapter.command) adapter.command(ui, *cw, code);
       result = 0;
       return true;
     }
     case WM_NOTIFY: {
       auto* nm = reinterpret_cast<NMHDR*>(lp);
       ControlWindow* cw = ChildOf(fw, nm->hwndFrom);
-      if (!cw || fw->syncing) return false;
-      Control& c = *cw->c;
-      if (c.kind == ControlKind::HyperLink && (nm->code == NM_CLICK || nm->code == NM_RETURN)) {
-        ui.Fire(*cw, "Click");
-        result = 0;
-        return true;
-      }
-      if (c.kind == ControlKind::ListView) {
-        if (nm->code == LVN_ITEMCHANGED) {
-          auto* lv = reinterpret_cast<NMLISTVIEW*>(lp);
-          if (lv->iItem < 0 || static_cast<std::size_t>(lv->iItem) >= c.items.size() || !(lv->uChanged & LVIF_STATE))
-            return false;
-          ListItem& li = c.items[static_cast<std::size_t>(lv->iItem)];
-          UINT oldImg = (lv->uOldState & LVIS_STATEIMAGEMASK) >> 12, newImg = (lv->uNewState & LVIS_STATEIMAGEMASK) >> 12;
-          if (c.checkBoxes && newImg != 0 && oldImg != 0 && oldImg != newImg) {
-            li.ticked = newImg == 2;
-            if (static_cast<std::size_t>(lv->iItem) < cw->items.size()) cw->items[static_cast<std::size_t>(lv->iItem)].ticked = li.ticked;
-            PostEvent(fw, cw, EventIndex("ItemCheck"), lv->iItem);
-          }
-          if ((lv->uOldState ^ lv->uNewState) & LVIS_SELECTED) {
-            li.selected = (lv->uNewState & LVIS_SELECTED) != 0;
-            if (static_cast<std::size_t>(lv->iItem) < cw->items.size()) cw->items[static_cast<std::size_t>(lv->iItem)].selected = li.selected;
-            if (li.selected) PostEvent(fw, cw, EventIndex("ItemClick"), lv->iItem);
-          }
-          result = 0;
-          return true;
-        }
-        if (nm->code == LVN_COLUMNCLICK) {
-          SortList(*cw, reinterpret_cast<NMLISTVIEW*>(lp)->iSubItem);
-          PostEvent(fw, cw, EventIndex("ColumnClick"));
-          ui.SyncAll();
-          result = 0;
-          return true;
-        }
-        if (nm->code == NM_DBLCLK) {
-          PostEvent(fw, cw, EventIndex("DblClick"));
-          result = 0;
-          return true;
-        }
-      }
-      if (c.kind == ControlKind::TreeView) {
-        if (nm->code == TVN_SELCHANGEDW) {
-          auto* tv = reinterpret_cast<NMTREEVIEWW*>(lp);
-          auto i = static_cast<std::size_t>(tv->itemNew.lParam);
-          if (tv->itemNew.hItem && i < c.nodes.size()) {
-            c.selectedNode = c.nodes[i].key;
-            cw->caption = c.selectedNode;
-            PostEvent(fw, cw, EventIndex("NodeClick"));
-          }
-          result = 0;
-          return true;
-        }
-        if (nm->code == TVN_ITEMEXPANDEDW) {
-          auto* tv = reinterpret_cast<NMTREEVIEWW*>(lp);
-          auto i = static_cast<std::size_t>(tv->itemNew.lParam);
-          if (i < c.nodes.size()) {
-            bool open = tv->action == TVE_EXPAND;
-            c.nodes[i].expanded = open;
-            if (i < cw->nodes.size()) cw->nodes[i].expanded = open;
-            PostEvent(fw, cw, EventIndex(open ? "Expand" : "Collapse"));
-          }
-          result = 0;
-          return true;
-        }
-      }
-      return false;
+      if (!cw) return false;
+      const Adapter& adapter = AdapterFor(cw->c->kind);
+      // A virtual list asks for its rows whenever it paints, while syncing too.
+      if (fw->syncing && nm->code != LVN_GETDISPINFOW) return false;
+      return adapter.notify && adapter.notify(ui, *cw, nm, result);
     }
     case WM_VSCROLL:
     case WM_HSCROLL: {
       ControlWindow* cw = ChildOf(fw, reinterpret_cast<HWND>(lp));
-      if (!cw || cw->c->kind != ControlKind::ScrollBar) return false;
-      Control& c = *cw->c;
-      int v = c.value;
-      switch (LOWORD(wp)) {
-        case SB_LINEUP: v -= c.smallChange; break;
-        case SB_LINEDOWN: v += c.smallChange; break;
-        case SB_PAGEUP: v -= c.largeChange; break;
-        case SB_PAGEDOWN: v += c.largeChange; break;
-        case SB_TOP: v = c.min; break;
-        case SB_BOTTOM: v = c.max; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-          GetScrollInfo(cw->hwnd, SB_CTL, &si);
-          v = si.nTrackPos;
-          break;
-        }
-        default: return true;
-      }
-      v = std::clamp(v, c.min, c.max);
-      if (v != c.value) {
-        c.value = v;
-        ui.Fire(*cw, "Change");
-      }
+      if (!cw) return false;
+      const Adapter& adapter = AdapterFor(cw->c->kind);
+      if (!adapter.scroll) return false;
+      adapter.scroll(ui, *cw, LOWORD(wp));
       result = 0;
       return true;
     }
@@ -1246,6 +674,8 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     default: return false;
   }
 }
+
+namespace {
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
@@ -1285,91 +715,6 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           ui.Run([form] { if (Forms* forms = form->Owner()) forms->Close(*form); });
         }
         return 0;
-      default: break;
-    }
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-void PaintPanel(ControlWindow& cw, HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT r;
-  GetClientRect(hwnd, &r);
-  Control& c = *cw.c;
-  if (c.kind == ControlKind::Frame) {
-    HGDIOBJ old = SelectObject(dc, cw.fw->ui->Font(c.fontSize));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    RECT edge = r;
-    edge.top += tm.tmHeight / 2;
-    DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT);
-    if (!c.caption.empty()) {
-      std::wstring t = Wide(c.caption);
-      RECT tr{r.left + 8, r.top, r.right - 8, r.top + tm.tmHeight};
-      RECT calc = tr;
-      DrawTextW(dc, t.c_str(), -1, &calc, DT_CALCRECT | DT_SINGLELINE);
-      calc.left -= 2, calc.right += 2;
-      FillRect(dc, &calc, GetSysColorBrush(COLOR_BTNFACE));
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(c.enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-      DrawTextW(dc, t.c_str(), -1, &tr, DT_SINGLELINE);
-    }
-    SelectObject(dc, old);
-  } else if (cw.image) {
-    int w = r.right - r.left, h = r.bottom - r.top;
-    if (cw.imageIsIcon) {
-      int iw = c.stretch ? w : std::min<int>(cw.imageSize.cx ? cw.imageSize.cx : 32, w);
-      int ih = c.stretch ? h : std::min<int>(cw.imageSize.cy ? cw.imageSize.cy : 32, h);
-      DrawIconEx(dc, (w - iw) / 2, (h - ih) / 2, static_cast<HICON>(cw.image), iw, ih, 0, nullptr, DI_NORMAL);
-    } else {
-      HDC mem = CreateCompatibleDC(dc);
-      HGDIOBJ old = SelectObject(mem, cw.image);
-      if (c.stretch) {
-        SetStretchBltMode(dc, HALFTONE);
-        StretchBlt(dc, 0, 0, w, h, mem, 0, 0, cw.imageSize.cx, cw.imageSize.cy, SRCCOPY);
-      } else {
-        // The picture's corner colour is its background: the window's own shows through.
-        int bw = std::min<int>(w, cw.imageSize.cx), bh = std::min<int>(h, cw.imageSize.cy);
-        GdiTransparentBlt(dc, 0, 0, bw, bh, mem, 0, 0, bw, bh, GetPixel(mem, 0, 0));
-      }
-      SelectObject(mem, old);
-      DeleteDC(mem);
-    }
-  }
-  EndPaint(hwnd, &ps);
-}
-
-LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* cw = reinterpret_cast<ControlWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  FormWindow* fw = cw ? cw->fw : nullptr;
-  LRESULT result = 0;
-  if (msg != kDeferredEvent && msg != kRefocus && ChildMessage(fw, msg, wp, lp, result)) return result;
-  if (cw && fw && fw->form) {
-    switch (msg) {
-      case WM_PAINT: PaintPanel(*cw, hwnd); return 0;
-      case WM_LBUTTONUP: {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        if (PtInRect(&r, p) && cw->c->kind != ControlKind::Frame) fw->ui->Fire(*cw, "Click");
-        return 0;
-      }
-      case WM_LBUTTONDBLCLK:
-        if (cw->c->kind != ControlKind::Frame) fw->ui->Fire(*cw, "DblClick");
-        return 0;
-      case WM_SETCURSOR:
-        // Pictures that do something when clicked say so with the hand.
-        if (reinterpret_cast<HWND>(wp) == hwnd && cw->c->events.count("Click") && cw->c->kind != ControlKind::Frame) {
-          SetCursor(LoadCursorW(nullptr, IDC_HAND));
-          return TRUE;
-        }
-        break;
-      case WM_SIZE: InvalidateRect(hwnd, nullptr, TRUE); break;
       default: break;
     }
   }

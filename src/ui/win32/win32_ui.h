@@ -59,7 +59,6 @@ class Win32Ui final : public Ui {
   void Run(const std::function<void()>& action);
   void SyncAll();
   HFONT Font(double points);
-  int Dpi() const { return dpi_; }
   int Px(double twips) const;
   HINSTANCE Instance() const { return instance_; }
   bool WaitCursor() const { return waitCursor_; }

@@ -1,0 +1,89 @@
+// Win32_Service: the machine's own services, and the Change method for their start mode.
+#include "platform/sim/sim_wmi_provider.h"
+#include "platform/text.h"
+
+namespace bt::sim {
+namespace {
+
+const char* StateText(RunState s) {
+  switch (s) {
+    case RunState::Running: return "Running";
+    case RunState::StartPending: return "Start Pending";
+    case RunState::StopPending: return "Stop Pending";
+    case RunState::Paused: return "Paused";
+    case RunState::Stopped: break;
+  }
+  return "Stopped";
+}
+
+const char* StartModeText(std::uint32_t t) {
+  switch (t) {
+    case kStartBoot: return "Boot";
+    case kStartSystem: return "System";
+    case kStartAuto: return "Auto";
+    case kStartManual: return "Manual";
+    case kStartDisabled: return "Disabled";
+    default: return "Unknown";
+  }
+}
+
+class Win32Service final : public WmiProvider {
+ public:
+  explicit Win32Service(Services& services) : services_(services) {}
+  WmiNamespace Namespace() const override { return WmiNamespace::Cimv2; }
+  bool Serves(std::string_view cls) const override { return IEquals(cls, "Win32_Service"); }
+
+  HResult Select(std::string_view, const Where&, std::vector<WmiObject>* rows) override {
+    std::vector<ServiceStatus> list;
+    if (services_.List(&list) != kOk) return kWbemAccessDenied;
+    for (const ServiceStatus& s : list) {
+      WmiObject o("Win32_Service");
+      o.Put("Name", s.name);
+      o.Put("DisplayName", s.displayName);
+      o.Put("State", std::string(StateText(s.state)));
+      o.Put("StartMode", std::string(StartModeText(s.startType)));
+      o.Put("Started", s.state == RunState::Running);
+      o.SetPath(InstancePath("Win32_Service", "Name", s.name));
+      rows->push_back(std::move(o));
+    }
+    return kS_OK;
+  }
+
+
+  HResult ExecMethod(const ObjectPath& path, std::string_view method, const WmiArgs& in, WmiObject* out) override {
+    return IEquals(method, "Change") ? ChangeService(path, in, out) : kWbemInvalidMethod;
+  }
+
+ private:
+  HResult ChangeService(const ObjectPath& path, const WmiArgs& in, WmiObject* out) {
+    const std::string* name = KeyValue(path, "Name");
+    if (!name) return kWbemInvalidParameter;
+    ServiceStatus st;
+    if (services_.Query(*name, &st) != kOk || st.isDriver) return kWbemNotFound;
+    auto done = [&](std::int64_t rv) {
+      out->Put("ReturnValue", rv);
+      return kS_OK;
+    };
+    // Only the start mode is carried out here; any other change is refused as unsupported.
+    for (const auto& [k, v] : in)
+      if (!IEquals(k, "StartMode") && !std::holds_alternative<WmiNull>(v)) return done(1);
+    const WmiValue* mode = Arg(in, "StartMode");
+    if (!mode) return done(0);
+    const auto* text = std::get_if<std::string>(mode);
+    std::uint32_t start = 0;
+    if (text && IEquals(*text, "Automatic")) start = kStartAuto;
+    else if (text && IEquals(*text, "Manual")) start = kStartManual;
+    else if (text && IEquals(*text, "Disabled")) start = kStartDisabled;
+    else return done(21);  // Boot and System are for drivers only
+    Status s = services_.SetStartType(*name, start);
+    return done(s == kOk ? 0 : s == kAccessDenied ? 2 : s == kInvalidParameter ? 21 : 8);
+  }
+
+  Services& services_;
+};
+
+}  // namespace
+
+std::unique_ptr<WmiProvider> ServiceProvider(Services& services) { return std::make_unique<Win32Service>(services); }
+
+}  // namespace bt::sim
