@@ -163,39 +163,6 @@ void RegisterTablePage(AppContext& app, const TweakPageTable& table) {
   app.forms.RegisterAs(table.window, [&app, &table] { return std::make_unique<TweakPage>(app, table); });
 }
 
-std::optional<double> TypedNumber(std::string_view text) {
-  std::string t = Trim(text);
-  // Decimal only: an optional sign, then digits with at most one decimal point. No
-  // exponent, no hexadecimal, no thousands separators, no "inf" or "nan".
-  std::string_view body = t;
-  bool negative = false;
-  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
-    negative = body.front() == '-';
-    body.remove_prefix(1);
-  }
-  int digits = 0, points = 0;
-  for (char c : body) {
-    if (c >= '0' && c <= '9') ++digits;
-    else if (c == '.') ++points;
-    else return std::nullopt;
-  }
-  if (digits == 0 || points > 1) return std::nullopt;
-  double d = 0;
-  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), d, std::chars_format::fixed);
-  if (ec != std::errc() || end != body.data() + body.size() || !std::isfinite(d)) return std::nullopt;
-  return negative ? -d : d;
-}
-
-std::optional<std::uint32_t> TypedDword(std::string_view text) {
-  std::optional<double> d = TypedNumber(text);
-  if (!d) return std::nullopt;
-  // Rounded as the program rounds (a half to the even neighbour), then range-checked
-  // before any conversion.
-  double r = std::nearbyint(*d);
-  if (!(r >= 0.0 && r <= 4294967295.0)) return std::nullopt;
-  return static_cast<std::uint32_t>(r);
-}
-
 std::string ShownCaption(std::string_view stored) {
   std::string out = bt::ShownCaption(stored);
   while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -438,7 +405,7 @@ Status TweakPage::Perform(const TweakWrite& w) {
     }
     case Op::DwordFromText: {
       // Converted as the program converts a number typed in: rounded, and nothing written
-      // when the text is not a number.
+      // when the text is not a number a DWORD holds.
       std::optional<std::uint32_t> n = TypedDword(Bound(w.text).text);
       if (!n) return kOk;
       return key.WriteDword(w.name, *n);

@@ -15,6 +15,7 @@
 
 #include "kit/page.h"
 #include "platform/registry.h"
+#include "kit/typed_number.h"
 
 namespace bt::tweaks {
 
@@ -234,14 +235,6 @@ class TweakPage : public Page {
 // Registers a page that is only its table, with no class of its own, under the table's
 // window name.
 void RegisterTablePage(AppContext& app, const TweakPageTable& table);
-
-// A number as the user types it into a text box (blanks around it allowed); nullopt when
-// the text is not one, an empty text included.
-// Decimal only: an optional sign, digits and at most one decimal point.
-std::optional<double> TypedNumber(std::string_view text);
-// A typed number a REG_DWORD can hold: rounded (a half to the even neighbour) into 0 to
-// 4294967295; nullopt for any other text.
-std::optional<std::uint32_t> TypedDword(std::string_view text);
 
 // The caption as a message names it: as the window shows it, without trailing blanks.
 std::string ShownCaption(std::string_view stored);

@@ -174,7 +174,10 @@ void CheckChanges(const TweakPageTable& t, std::span<const ChangeRecord> changes
   };
   for (const ChangeRecord& r : changes) {
     // Wine's StdRegProv has no SetBinaryValue: the page carries on without it, as told.
-    const bool wineGap = RunningOnWine() && std::holds_alternative<WmiMethodChange>(r);
+    // Only that method, and only with Wine's answer (Wmi.RegistryProviderWritesBinaryData).
+    const auto* method = std::get_if<WmiMethodChange>(&r);
+    const bool wineGap = RunningOnWine() && method != nullptr && method->method == "SetBinaryValue" &&
+                         method->result == kWbemInvalidMethod;
     EXPECT_FALSE(ChangeFailed(r) && !alreadyGone(r) && !wineGap) << ChangeText(r);
     // Page code (commands, WMI, key steps) is proved by the page's scenarios.
     if (pageCode) continue;
