@@ -258,7 +258,7 @@ $mode|startup-mode" ;;
           grep -qF "System security settings have been saved to the registry." <<<"$(probe dialog "Brisktune Pro")" \
             && pass "space on Save saves" || fail "save message"
           probe answer "Brisktune Pro" OK >/dev/null
-          probe gone "Brisktune Pro" 5 >/dev/null || fail "save message still open"
+          absent gone "Brisktune Pro" 5 "$title" >/dev/null || fail "save message still open"
         else
           fail "space on Save showed no message"
         fi
