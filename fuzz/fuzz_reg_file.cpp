@@ -1,15 +1,18 @@
 // Registry export files: a machine image's registry.reg and the files the program
 // hands to "regedit /s". Parsing is all or nothing, and what parses must write back
-// in the same format and read again to the same values.
+// in the same format and read again to the same values. The current user of a
+// whole-registry export is found and moved to HKEY_CURRENT_USER as the loader does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "platform/sim/reg_file.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -52,11 +55,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(back[1].value == op.value);
   }
 
+  // The user of a whole-registry export: each HKEY_USERS entry once, at a line of the
+  // file; moving one to HKEY_CURRENT_USER leaves no key of it under HKEY_USERS.
+  auto entries = bt::sim::HkeyUsersEntries(ops);
+  std::vector<bt::sim::RegFileOp> moved = ops;
+  for (const auto& e : entries) {
+    FUZZ_CHECK(!e.name.empty() && e.line >= 1 && e.line <= maxLine);
+    FUZZ_CHECK(e.isUser == bt::sim::IsUserHiveName(e.name));
+  }
+  if (!entries.empty()) {
+    if (auto err = bt::sim::MoveUserToCurrentUser(&moved, entries.back().name)) {
+      FUZZ_CHECK(err->line >= 1 && err->line <= maxLine && !err->reason.empty());
+      moved = ops;
+    } else {
+      FUZZ_CHECK(moved.size() == ops.size());
+      for (const auto& e : bt::sim::HkeyUsersEntries(moved)) FUZZ_CHECK(!bt::IEquals(e.name, entries.back().name));
+    }
+  }
+
   // Loading the operations into a machine's registry is all or nothing too, on
   // either kind of machine.
   for (bool host64 : {false, true}) {
     bt::sim::SimRegistry reg(host64);
-    bt::Status s = reg.Apply(ops);
+    bt::Status s = reg.Apply(host64 ? moved : ops);
     if (s != bt::kOk) {
       bt::sim::SimRegistry fresh(host64);
       for (const char* hive : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"})

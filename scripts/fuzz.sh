@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 SECONDS_EACH="${1:-30}"
 BUILD=build/fuzz
-TARGETS=(fuzz_reg_file fuzz_machine_json fuzz_wql fuzz_scenario fuzz_reg_data fuzz_text)
+TARGETS=(fuzz_reg_file fuzz_machine_json fuzz_wql fuzz_scenario fuzz_scenario_values fuzz_typed_number fuzz_reg_data
+         fuzz_text)
 CXX_CLANG="${BT_FUZZ_CXX:-$(command -v clang++ || command -v clang++-14)}"
 if [ -z "$CXX_CLANG" ]; then
   echo "fuzz: clang++ not found (install clang and libclang-rt-dev)" >&2
@@ -32,8 +33,13 @@ for t in "${TARGETS[@]}"; do
   work="$BUILD/corpus/$t"
   rm -rf "$work"
   mkdir -p "$work"
-  cp -r "fuzz/corpus/$t/." "$work/" 2>/dev/null || true
   log="$BUILD/$t.log"
+  # A target without its seeds would start from nothing and prove little: that fails too.
+  if ! cp -r "fuzz/corpus/$t/." "$work/" || [ -z "$(ls -A "$work")" ]; then
+    failed=1
+    printf 'fuzz %-18s FAILED  no seed corpus in fuzz/corpus/%s\n' "$t" "$t"
+    continue
+  fi
   # One job: the machine is shared. Leaks count as findings.
   if ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       "$BUILD/fuzz/$t" "$work" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \

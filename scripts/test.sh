@@ -19,7 +19,8 @@ host_build() {
   cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
   cmake --build build/host -j$jobs
 }
-host_tests() { ctest --test-dir build/host --output-on-failure; }
+# No tests found is a failure, not a pass.
+host_tests() { ctest --test-dir build/host --output-on-failure --no-tests=error; }
 cross_build() {  # cross_build DIR TOOLCHAIN
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$2" >/dev/null &&
   cmake --build "$1" -j$jobs
@@ -29,15 +30,10 @@ stage "host build" host_build
 stage "host tests" host_tests
 stage "windows build (i686)" cross_build build/win32 cmake/mingw-i686.cmake
 stage "windows build (x86_64)" cross_build build/win64 cmake/mingw-x86_64.cmake
-if [ -f scripts/sanitize.sh ]; then
-  stage "sanitizers (address, undefined, leaks)" bash scripts/sanitize.sh
-fi
-if [ -f scripts/fuzz.sh ]; then
-  stage "fuzzers" bash scripts/fuzz.sh 30
-fi
-if [ -f scripts/wine-tests.sh ]; then
-  stage "windows tests under wine" bash scripts/wine-tests.sh build/win32 build/win64
-fi
+# Every stage runs: a stage whose script is missing fails, it does not vanish.
+stage "sanitizers (address, undefined, leaks)" bash scripts/sanitize.sh
+stage "fuzzers" bash scripts/fuzz.sh 30
+stage "windows tests under wine" bash scripts/wine-tests.sh build/win32 build/win64
 stage "GUI smoke test under wine" bash tests/wine/gui_smoke.sh build/win32
 
 echo

@@ -5,7 +5,8 @@
 #   scripts/wine-tests.sh [BUILD32 [BUILD64]]      (defaults: build/win32 build/win64)
 #
 # BUILD32 is the i686 build (the shipping one): it runs on a 64-bit prefix, so both
-# registry views are real. BUILD64, when it exists, runs its conformance tests too.
+# registry views are real, and then on a 32-bit prefix (WINEARCH=win32), a 32-bit
+# Windows. BUILD64, when it exists, runs its conformance tests too.
 # Needs: wine, wine64, wine32:i386, xvfb, xauth (see scripts/setup.sh).
 set -euo pipefail
 
@@ -86,15 +87,53 @@ run() {  # label, then the command
   fi
 }
 
+# A gtest binary under Wine that must run every test it holds, and skip only what
+# tests/wine/expected-skips.txt lists for RUN (a skip is not a pass: Wine's gaps are
+# listed one by one, and a case that skips for any other reason fails the run).
+#   gtest_run RUN EXE [ARGS...]      (EXE as Wine sees it; results in the prefix's C:\bt-results)
+results="$WINEPREFIX/drive_c/bt-results"
+gtest_run() {
+  local name=$1 exe=$2
+  shift 2
+  mkdir -p "$results"
+  rm -f "$results/$name.xml" "$results/$name.list"
+  wine "$exe" --gtest_list_tests >"$results/$name.list" || { echo "wine-tests: $name: cannot list the tests" >&2; return 1; }
+  local code=0
+  wine "$exe" --gtest_brief=1 "--gtest_output=xml:C:\\bt-results\\$name.xml" "$@" || code=$?
+  python3 "$repo/tests/wine/check_gtest_run.py" "$name" "$results/$name.list" "$results/$name.xml" \
+    "$repo/tests/wine/expected-skips.txt" || code=1
+  return "$code"
+}
+
+# The scenario runner under Wine must say that every file passed: "N passed, 0 failed".
+# Its output goes through a file: a pipe would be held open by the Wine services that
+# the first program of a fresh prefix starts.
+scenario_run() {  # EXE FILE...
+  local exe=$1 log="$b32/wine-scenarios.log" code=0
+  shift
+  wine "$exe" scenario "$@" >"$log" 2>&1 || code=$?
+  tr -d '\r' <"$log"
+  local last
+  last=$(tr -d '\r' <"$log" | tail -1)
+  if [ "$last" != "$# passed, 0 failed" ]; then
+    echo "wine-tests: the scenario run ended \"$last\", not \"$# passed, 0 failed\"" >&2
+    code=1
+  fi
+  return "$code"
+}
+
 # Simulated-machine tests: they name their data by this machine's paths, reached
 # through drive Z: from the repository as the current folder.
 ln -sfn / "$dosdevices/z:"
 cd "$repo"
-run "unit tests (i686)" wine "$b32/tests/bt_unit_tests.exe" --gtest_brief=1
+run "unit tests (i686)" gtest_run unit-i686 "$b32/tests/bt_unit_tests.exe"
 scenarios=()
 for f in tests/scenarios/*.scn; do [ -e "$f" ] && scenarios+=("$f"); done
 if [ ${#scenarios[@]} -gt 0 ]; then
-  run "scenarios (i686)" wine "$b32/brisktune-cli.exe" scenario "${scenarios[@]}"
+  run "scenarios (i686)" scenario_run "$b32/brisktune-cli.exe" "${scenarios[@]}"
+else
+  echo "wine-tests: no scenario files in tests/scenarios" >&2
+  failures=$((failures + 1))
 fi
 
 # Junctions on the real code: Wine cannot make a junction (FSCTL_SET_REPARSE_POINT answers
@@ -126,7 +165,7 @@ rm -rf "$XDG_DATA_HOME/Trash"
 ln -sfn "$b32" "$dosdevices/t:"
 cd "$work"
 plant_junctions
-run "conformance (i686 on a 64-bit prefix)" wine 'T:\tests\bt_conformance_tests.exe' --gtest_brief=1
+run "conformance (i686 on a 64-bit prefix)" gtest_run conformance-i686-on-win64 'T:\tests\bt_conformance_tests.exe'
 # The file sent to the Recycle Bin left its folder; it must be in the scratch Trash.
 if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
   echo "wine-tests: recycled file found in the scratch home's Trash"
@@ -134,14 +173,71 @@ else
   echo "wine-tests: recycled file missing from $XDG_DATA_HOME/Trash/files" >&2
   failures=$((failures + 1))
 fi
-if [ -n "$b64" ] && [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
-  ln -sfn "$b64" "$dosdevices/u:"
-  plant_junctions
-  run "conformance (x86_64)" wine 'U:\tests\bt_conformance_tests.exe' --gtest_brief=1
-  rm -f "$dosdevices/u:"
+if [ -n "$b64" ]; then
+  # Asked for, so it must be there: a missing binary fails the run instead of vanishing.
+  if [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
+    ln -sfn "$b64" "$dosdevices/u:"
+    plant_junctions
+    run "conformance (x86_64)" gtest_run conformance-x86_64-on-win64 'U:\tests\bt_conformance_tests.exe'
+    rm -f "$dosdevices/u:"
+  else
+    echo "wine-tests: no $b64/tests/bt_conformance_tests.exe" >&2
+    failures=$((failures + 1))
+  fi
 fi
 rm -f "$dosdevices/t:"
 rm -rf "$junctions"
+
+# --- A 32-bit Windows: the i686 build in a WINEARCH=win32 prefix of its own ------------
+# One registry view, no WOW64: the 32-bit machine's column of the registry view cases
+# runs on real code. A scratch prefix and HOME of its own beside the 64-bit one.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+t32=$(date +%s)
+work32="$b32/wine32"
+export WINEPREFIX="$work32/pfx" HOME="$work32/home"
+export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+dosdevices="$WINEPREFIX/dosdevices"
+if [ ! -f "$work32/prefix-ready" ]; then
+  rm -rf "$work32"
+  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+  WINEARCH=win32 wineboot --init >/dev/null 2>&1
+  wineserver -w
+  find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+    rm "$link" && mkdir "$link"
+  done
+  wine winecfg -v vista >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
+  wineserver -w
+  touch "$work32/prefix-ready"
+fi
+cp "$repo"/resources/windows/*.reg "$WINEPREFIX/drive_c/windows/"
+python3 "$repo/resources/windows/make_noarrow.py" "$WINEPREFIX/drive_c/windows/noarrow.ico"
+wineserver -p
+results="$WINEPREFIX/drive_c/bt-results"
+ln -sfn / "$dosdevices/z:"
+cd "$repo"
+if [ ${#scenarios[@]} -gt 0 ]; then
+  run "scenarios (i686 on a 32-bit prefix)" scenario_run "$b32/brisktune-cli.exe" "${scenarios[@]}"
+fi
+rm -f "$dosdevices/z:"
+rm -rf "$XDG_DATA_HOME/Trash"
+ln -sfn "$b32" "$dosdevices/t:"
+cd "$work32"
+junctions="$WINEPREFIX/drive_c/bt-junctions"
+plant_junctions
+run "conformance (i686 on a 32-bit prefix)" gtest_run conformance-i686-on-win32 'T:\tests\bt_conformance_tests.exe'
+if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
+  echo "wine-tests: recycled file found in the 32-bit prefix's scratch Trash"
+else
+  echo "wine-tests: recycled file missing from $XDG_DATA_HOME/Trash/files" >&2
+  failures=$((failures + 1))
+fi
+rm -f "$dosdevices/t:"
+rm -rf "$junctions"
+echo "wine-tests: the 32-bit prefix took $(( $(date +%s) - t32 )) s"
 
 echo "wine-tests: $failures failed, $(( $(date +%s) - started )) s"
 [ "$failures" -eq 0 ]

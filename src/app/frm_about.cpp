@@ -1,11 +1,11 @@
 #include "app/frm_about.h"
 
-#include "app/app.h"
 #include "app/frm_main.h"
+#include "kit/app.h"
 
 namespace bt {
 
-FrmAbout::FrmAbout(AppContext& app) : Page(app, "frmAbout", "About") {
+FrmAbout::FrmAbout(AppContext& app) : Page(app, kName, "About") {
   width = 6330;
   height = 4620;
   Control& pic = Add(ControlKind::Picture, "Picture");

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/page.h"
+#include "kit/page.h"
 
 namespace bt {
 
@@ -8,6 +8,8 @@ inline constexpr const char* kControlsSupplierSite = "https://learn.microsoft.co
 // Names the program and its version; closing it brings the main window back.
 class FrmAbout : public Page {
  public:
+  static constexpr const char* kName = "frmAbout";
+
   explicit FrmAbout(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();

@@ -1,12 +1,12 @@
 #include "app/frm_changepass.h"
 
-#include "app/app.h"
 #include "app/frm_main.h"
 #include "app/password_windows.h"
+#include "kit/app.h"
 
 namespace bt {
 
-FrmChangePass::FrmChangePass(AppContext& app) : Page(app, "frmchangepass", "Change Password", Return::Nowhere) {
+FrmChangePass::FrmChangePass(AppContext& app) : Page(app, kName, "Change Password", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 0, "Enter old Password", "txtUserName");
   password::AddPasswordRow(*this, 1, "lblLabels", 1, "Enter New Password", "txtPassword");
   password::AddPasswordRow(*this, 2, "lblLabels", 2, "Retype New Password", "Text1");

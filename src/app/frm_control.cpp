@@ -1,7 +1,7 @@
 #include "app/frm_control.h"
 
-#include "app/app.h"
 #include "app/frm_main.h"
+#include "kit/app.h"
 
 namespace bt {
 
@@ -37,7 +37,7 @@ constexpr Link kLinks[] = {
 
 }  // namespace
 
-FrmControl::FrmControl(AppContext& app) : Page(app, "frmControl", "Control Center") {
+FrmControl::FrmControl(AppContext& app) : Page(app, kName, "Control Center") {
   width = 9360;
   height = 3900;
   Control& frame = Add(ControlKind::Frame, "Frame1");

@@ -1,6 +1,6 @@
 #pragma once
+#include "kit/page.h"
 #include "platform/service_control.h"
-#include "app/page.h"
 
 namespace bt {
 
@@ -8,6 +8,8 @@ namespace bt {
 // HyperLink1(i) carries seventeen of them; HyperLink2 is the Windows Update link.
 class FrmControl : public Page {
  public:
+  static constexpr const char* kName = "frmControl";
+
   explicit FrmControl(AppContext& app);
   void Form_Load() override;
 

@@ -1,11 +1,11 @@
 #include "app/frm_createpass.h"
 
-#include "app/app.h"
 #include "app/password_windows.h"
+#include "kit/app.h"
 
 namespace bt {
 
-FrmCreatePass::FrmCreatePass(AppContext& app) : Page(app, "frmcreatepass", "Create Password", Return::Nowhere) {
+FrmCreatePass::FrmCreatePass(AppContext& app) : Page(app, kName, "Create Password", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 0, "Type password", "txtUserName");
   password::AddPasswordRow(*this, 1, "lblLabels", 1, "Retype password", "txtPassword");
   password::AddButtons(*this, 1320);

@@ -1,10 +1,12 @@
 #pragma once
-#include "app/page.h"
+#include "kit/page.h"
 
 namespace bt {
 
 class FrmCreatePass : public Page {
  public:
+  static constexpr const char* kName = "frmcreatepass";
+
   explicit FrmCreatePass(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();

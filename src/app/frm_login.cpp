@@ -1,12 +1,12 @@
 #include "app/frm_login.h"
 
-#include "app/app.h"
 #include "app/frm_main.h"
 #include "app/password_windows.h"
+#include "kit/app.h"
 
 namespace bt {
 
-FrmLogin::FrmLogin(AppContext& app) : Page(app, "frmLogin", "Brisktune Login", Return::Nowhere) {
+FrmLogin::FrmLogin(AppContext& app) : Page(app, kName, "Brisktune Login", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 1, "&Password:", "txtPassword");
   password::AddButtons(*this, 840);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
@@ -22,7 +22,7 @@ void FrmLogin::cmdOK_Click() {
   Control& box = Get("txtPassword");
   if (box.text == expected) {
     app.forms.Close(*this);
-    Form& main = app.forms.Show("frmmain");
+    Form& main = app.forms.Show(FrmMain::kName);
     main.Changed();
     return;
   }

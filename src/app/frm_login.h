@@ -1,11 +1,13 @@
 #pragma once
-#include "app/page.h"
+#include "kit/page.h"
 
 namespace bt {
 
 // Asks for the program's password before the main window appears.
 class FrmLogin : public Page {
  public:
+  static constexpr const char* kName = "frmLogin";
+
   explicit FrmLogin(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.h"
+#include "app/frm_about.h"
+#include "app/frm_changepass.h"
+#include "app/frm_createpass.h"
+#include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
+#include "kit/app.h"
+#include "kit/restore_point.h"
 #include "platform/common.h"
 #include "platform/text.h"
 
@@ -99,7 +104,7 @@ const std::vector<MainWidget>& MainWidgets() {
 }
 
 FrmMain::FrmMain(AppContext& app)
-    : Page(app, "frmmain", VersionText(), Return::Nowhere) {
+    : Page(app, kName, VersionText(), Return::Nowhere) {
   Build();
 }
 
@@ -269,9 +274,7 @@ void FrmMain::RestorePointQuestion() {
   if (r != MsgResult::Yes) return;
   // The restore window must not bring this window up while it is still loading.
   app.session.mainWindowReady = false;
-  auto& restore = app.forms.Load<FrmSysRestore>("FRMsysRestore");
-  restore.CmdCreate_Click();
-  if (Form* still = app.forms.Loaded("FRMsysRestore")) app.forms.Close(*still);
+  MakeRestorePoint(app);
 }
 
 void FrmMain::Form_Unload() {
@@ -365,13 +368,13 @@ void FrmMain::CreatePassword() {
   if (app.reg.ReadRegDword(Hive::LocalMachine, kSettingsKey, "Password Set") == 1)
     app.Message("A password is already set", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
   else
-    app.forms.Show("frmcreatepass", this);
+    app.forms.Show<FrmCreatePass>(this);
 }
 
 void FrmMain::ChangePassword() {
   AppContext& app = App();
   if (app.reg.ReadRegDword(Hive::LocalMachine, kSettingsKey, "Password Set") == 1)
-    app.forms.Show("frmchangepass", this);
+    app.forms.Show<FrmChangePass>(this);
   else
     app.Message("A password needs to be set in order to change it", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
 }
@@ -379,12 +382,12 @@ void FrmMain::ChangePassword() {
 void FrmMain::RemovePassword() {
   AppContext& app = App();
   if (app.reg.ReadRegDword(Hive::LocalMachine, kSettingsKey, "Password Set") == 1)
-    app.forms.Show("frmremovepass", this);
+    app.forms.Show<FrmRemovePass>(this);
   else
     app.Message("A there is no password to remove!", MsgIcon::Information, MsgButtons::Ok, kAppTitle);
 }
 
-void FrmMain::CreateRestorePoint() { App().forms.Show("FRMsysRestore", this); }
+void FrmMain::CreateRestorePoint() { App().forms.Show<FrmSysRestore>(this); }
 
 void FrmMain::ShowHelp() {
   if (!help_) help_ = std::make_unique<HtmlHelp>(App());
@@ -392,7 +395,7 @@ void FrmMain::ShowHelp() {
   help_->HHDisplayContents(nullptr);
 }
 
-void FrmMain::ShowAbout() { App().forms.Show("frmAbout", nullptr); }
+void FrmMain::ShowAbout() { App().forms.Show<FrmAbout>(); }
 
 void FrmMain::Exit() { App().forms.Close(*this); }
 

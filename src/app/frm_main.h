@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "app/html_help.h"
+#include "kit/page.h"
+#include "kit/window_names.h"
 #include "platform/service_control.h"
-#include "app/page.h"
 
 namespace bt {
 
@@ -47,6 +48,8 @@ const std::vector<MainWidget>& MainWidgets();
 //                           mnuRemovePassword, mnuCreateRestorePoint, mnuExit, mnuHelp, mnuAbout
 class FrmMain : public Page {
  public:
+  static constexpr const char* kName = windows::kMain;
+
   explicit FrmMain(AppContext& app);
   ~FrmMain() override;
 

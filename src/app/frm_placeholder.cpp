@@ -1,7 +1,7 @@
 #include "app/frm_placeholder.h"
 
-#include "app/app.h"
 #include "app/frm_main.h"
+#include "kit/app.h"
 
 namespace bt {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/page.h"
+#include "kit/page.h"
 
 namespace bt {
 

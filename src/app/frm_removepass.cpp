@@ -1,12 +1,12 @@
 #include "app/frm_removepass.h"
 
-#include "app/app.h"
 #include "app/frm_main.h"
 #include "app/password_windows.h"
+#include "kit/app.h"
 
 namespace bt {
 
-FrmRemovePass::FrmRemovePass(AppContext& app) : Page(app, "frmremovepass", "Remove Password", Return::Nowhere) {
+FrmRemovePass::FrmRemovePass(AppContext& app) : Page(app, kName, "Remove Password", Return::Nowhere) {
   password::AddPasswordRow(*this, 0, "lblLabels", 1, "&Password:", "txtPassword");
   password::AddButtons(*this, 840);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };

@@ -3,8 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app.h"
-#include "app/frm_main.h"
+#include "kit/app.h"
 #include "platform/common.h"
 
 namespace bt {
@@ -31,7 +30,7 @@ constexpr const char* kOptionInfo[4] = {
 }  // namespace
 
 FrmSysRestore::FrmSysRestore(AppContext& app)
-    : Page(app, "FRMsysRestore", "Creating System Restore Points", Return::Nowhere),
+    : RestorePointWindow(app, kName, "Creating System Restore Points", Return::Nowhere),
       ctlService2_(app.machine.services),
       work_(*this, TickCountOf(app.machine.facts)) {
   width = 7560;
@@ -100,6 +99,11 @@ void FrmSysRestore::Form_Load() {
 
 void FrmSysRestore::Form_Unload() {
   if (App().session.mainWindowReady) ShowMainWindowAgain(App());
+}
+
+void FrmSysRestore::CreateNamed(std::string_view name) {
+  if (!name.empty()) Get("txtRPName").text = std::string(name);
+  CmdCreate_Click();
 }
 
 void FrmSysRestore::OptRP_Click(int index) {

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/restore_point.h"
 #include "platform/service_control.h"
-#include "app/page.h"
 
 namespace bt {
 
@@ -14,12 +14,13 @@ inline constexpr const char* kRestoreNamespaceMoniker = "winmgmts:{impersonation
 // The restore-point window: creates a System Restore point with a chosen name and type,
 // and lists the restore points there are. Other windows drive it hidden: load it, put
 // their name into txtRPName, call CmdCreate_Click (which closes the window).
-class FrmSysRestore : public Page {
+class FrmSysRestore : public RestorePointWindow {
  public:
   explicit FrmSysRestore(AppContext& app);
 
   void Form_Load() override;
   void Form_Unload() override;
+  void CreateNamed(std::string_view name) override;
 
   void OptRP_Click(int index);
   void CmdCreate_Click();

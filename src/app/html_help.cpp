@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/text.h"
 
 namespace bt {

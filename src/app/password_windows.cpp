@@ -1,7 +1,7 @@
 #include "app/password_windows.h"
 
-#include "app/app.h"
 #include "app/frm_main.h"
+#include "kit/app.h"
 #include "platform/text.h"
 
 namespace bt::password {

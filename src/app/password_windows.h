@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/page.h"
+#include "kit/page.h"
 
 namespace bt {
 

@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include "app/frm_login.h"
+#include "app/frm_main.h"
+
 namespace bt {
 
 void StartRoutine(AppContext& app) {
@@ -10,9 +13,9 @@ void StartRoutine(AppContext& app) {
   app.ui.InitCommonControls();
   std::uint32_t locked = app.reg.ReadRegDword(Hive::LocalMachine, kSettingsKey, "Password Set");
   if (locked == 1) {
-    app.forms.Show("frmLogin");
+    app.forms.Show(FrmLogin::kName);
   } else {
-    app.forms.Show("frmmain");
+    app.forms.Show(FrmMain::kName);
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/app.h"
+#include "kit/app.h"
 
 namespace bt {
 

@@ -1,6 +1,5 @@
 #include "app/windows.h"
 
-#include "app/app.h"
 #include "app/frm_about.h"
 #include "app/frm_changepass.h"
 #include "app/frm_control.h"
@@ -8,49 +7,28 @@
 #include "app/frm_login.h"
 #include "app/frm_main.h"
 #include "app/frm_placeholder.h"
-#include "app/frm_progress.h"
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
-#include "security/windows.h"
-#include "services/windows.h"
-#include "startup/windows.h"
-#include "tweaks/windows.h"
 
-namespace bt {
+namespace bt::app {
 
-void RegisterAppWindows(AppContext& app) {
-  // Every page a widget opens exists: a page this build lacks opens as a placeholder,
-  // which a real window registered after it replaces.
-  for (const MainWidget& w : MainWidgets()) {
-    if (w.window[0] == '\0') continue;
-    std::string name = w.window, caption = w.windowCaption;
-    app.forms.Register(name, [&app, name, caption] { return std::make_unique<FrmPlaceholder>(app, name, caption); });
-  }
-  // Windows a page opens beside itself; closing one leaves that page as it is.
-  static constexpr const char* kOpenedByPages[][2] = {
-      {"IE3", "More IE Tweaks"},  // from the Miscellaneous page
-  };
-  for (const auto& [window, title] : kOpenedByPages) {
-    std::string name = window, caption = title;
-    app.forms.Register(name, [&app, name, caption] {
-      return std::make_unique<FrmPlaceholder>(app, name, caption, Page::Return::Nowhere);
-    });
-  }
-
-  RegisterWindow<FrmMain>(app, "frmmain");
-  RegisterWindow<FrmLogin>(app, "frmLogin");
-  RegisterWindow<FrmCreatePass>(app, "frmcreatepass");
-  RegisterWindow<FrmChangePass>(app, "frmchangepass");
-  RegisterWindow<FrmRemovePass>(app, "frmremovepass");
-  RegisterWindow<FrmAbout>(app, "frmAbout");
-  RegisterWindow<FrmControl>(app, "frmControl");
-  RegisterWindow<FrmProgress>(app, "frmprogress");
-  RegisterWindow<FrmSysRestore>(app, "FRMsysRestore");
-
-  tweaks::RegisterWindows(app);
-  security::RegisterWindows(app);
-  services::RegisterWindows(app);
-  startup::RegisterWindows(app);
+void RegisterWindows(AppContext& app) {
+  RegisterWindow<FrmMain>(app);
+  RegisterWindow<FrmLogin>(app);
+  RegisterWindow<FrmCreatePass>(app);
+  RegisterWindow<FrmChangePass>(app);
+  RegisterWindow<FrmRemovePass>(app);
+  RegisterWindow<FrmAbout>(app);
+  RegisterWindow<FrmControl>(app);
+  RegisterWindow<FrmSysRestore>(app);
 }
 
-}  // namespace bt
+void RegisterPlaceholders(AppContext& app) {
+  for (const MainWidget& w : MainWidgets()) {
+    if (w.window[0] == '\0' || app.forms.Known(w.window)) continue;
+    std::string name = w.window, caption = w.windowCaption;
+    app.forms.RegisterAs(name, [&app, name, caption] { return std::make_unique<FrmPlaceholder>(app, name, caption); });
+  }
+}
+
+}  // namespace bt::app

@@ -1,11 +1,14 @@
 #pragma once
-#include "app/app.h"
+#include "kit/app.h"
 
-namespace bt {
+namespace bt::app {
 
-// Registers every window of the program with the session's windows, by the name the
-// program gives it (frmmain, frmLogin, frmPerformance, ...): the application's own, then
-// each feature folder's through its one registering function.
-void RegisterAppWindows(AppContext& app);
+// Registers the application's own windows: the main window, login and passwords, About,
+// Control Center, restore points.
+void RegisterWindows(AppContext& app);
 
-}  // namespace bt
+// Every page a main-window widget opens that no feature registered opens as a placeholder
+// saying it is not in this build. Called after every feature has registered its windows.
+void RegisterPlaceholders(AppContext& app);
+
+}  // namespace bt::app

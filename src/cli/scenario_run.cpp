@@ -7,8 +7,8 @@
 #include <span>
 #include <sstream>
 
-#include "app/windows.h"
 #include "cli/scenario_values.h"
+#include "program/all_windows.h"
 
 namespace bt::cli {
 
@@ -393,7 +393,7 @@ void ScenarioRun::CmdMachine(Args& a) {
   // The shipping program is 32-bit: a mask without a view flag reaches the 32-bit view.
   gate_ = std::make_unique<ChangeGate>(sim_->machine(), RegistryLayout{sim_->Host64Bit(), true});
   app_ = std::make_unique<AppContext>(gate_->machine(), session_, ui_);
-  RegisterAppWindows(*app_);
+  RegisterAllWindows(*app_);
   if (options_.registerWindows) options_.registerWindows(*app_);
 }
 

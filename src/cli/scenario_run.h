@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/session.h"
 #include "cli/scenario_args.h"
 #include "cli/scenario_runner.h"
+#include "kit/app.h"
+#include "kit/session.h"
 #include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
 #include "ui/headless/headless_ui.h"

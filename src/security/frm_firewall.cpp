@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/firewall.h"
 #include "ui/layout.h"
 
@@ -21,7 +21,7 @@ std::string FileTitle(const std::string& path) {
 
 }  // namespace
 
-FrmFirewall::FrmFirewall(AppContext& app) : Page(app, "frmFirewall", kCaption) {
+FrmFirewall::FrmFirewall(AppContext& app) : Page(app, kName, kCaption) {
   icon = "brisktune";
   Control& frame = Add(ControlKind::Frame, "Frame1");
   frame.caption = kCaption;

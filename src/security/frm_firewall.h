@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/page.h"
+#include "kit/page.h"
 
 namespace bt::security {
 
@@ -9,6 +9,8 @@ namespace bt::security {
 // adding a program and removing the selected rows. It works only while MpsSvc runs.
 class FrmFirewall : public Page {
  public:
+  static constexpr const char* kName = "frmFirewall";
+
   explicit FrmFirewall(AppContext& app);
 
   void Form_Load() override;

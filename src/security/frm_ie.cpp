@@ -1,8 +1,10 @@
 #include "security/frm_ie.h"
 
-#include "app/app.h"
+#include "kit/app.h"
+#include "kit/table_rows.h"
 #include "platform/common.h"
-#include "tweaks/table_rows.h"
+#include "security/frm_ie2.h"
+#include "security/frm_inprivate.h"
 
 namespace bt::security {
 
@@ -29,7 +31,7 @@ TweakBinding CDeleted(int index, const char* caption, const char* tip, const cha
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmIE";
+  t.window = FrmIE::kName;
   t.caption = "Internet Explorer Tweaks";
   t.outerFrame = "Internet Explorer";
   t.groups = {
@@ -83,12 +85,12 @@ TweakPageTable MakeTable() {
   t.buttons = {
       {"Command10", "Erase IE Internet Files",
        "Erase IE cookies, cache, history and index.dat files.  Requires a reboot.", TweakButton::Role::Action,
-       "Frame2"},
+       "Frame2", Calls(&FrmIE::Command10_Click)},
       {"Command21", "Flush DNS Cache", "Flushes your DNS cache to increase DNS lookup performance.",
-       TweakButton::Role::Action, "Frame2"},
+       TweakButton::Role::Action, "Frame2", Calls(&FrmIE::Command21_Click)},
       {"Command8", "Phishing Filter", "Change settings for the Phishing Filter for Internet Explorer.",
-       TweakButton::Role::Action, "Frame2"},
-      {"Command2", "IE8 InPrivate Filtering", "", TweakButton::Role::Action, "Frame2"},
+       TweakButton::Role::Action, "Frame2", Calls(&FrmIE::Command8_Click)},
+      {"Command2", "IE8 InPrivate Filtering", "", TweakButton::Role::Action, "Frame2", Calls(&FrmIE::Command2_Click)},
       {"Command6", "Save Settings", "Save Settings for Internet Explorer tab", TweakButton::Role::Save, "Frame2"},
       {"Command1", "Close This Window", "", TweakButton::Role::Close, ""},
   };
@@ -141,16 +143,13 @@ void FrmIE::Form_Load() {
 }
 
 void FrmIE::Form_Unload() {
-  for (const char* owned : {"IE2", "frmInPrivate"})
-    if (Form* f = App().forms.Loaded(owned); f != nullptr && f->owner == this) App().forms.Close(*f);
+  Forms& forms = App().forms;
+  auto closeOwned = [&](Form* f) {
+    if (f != nullptr && f->owner == this) forms.Close(*f);
+  };
+  closeOwned(forms.Loaded<FrmIE2>());
+  closeOwned(forms.Loaded<FrmInPrivate>());
   TweakPage::Form_Unload();
-}
-
-void FrmIE::Action(std::string_view button) {
-  if (button == "Command10") Command10_Click();
-  else if (button == "Command21") Command21_Click();
-  else if (button == "Command8") Command8_Click();
-  else if (button == "Command2") Command2_Click();
 }
 
 void FrmIE::Command10_Click() {
@@ -206,8 +205,8 @@ void FrmIE::Command21_Click() {
   Flush(WindowStyle::Hidden);
 }
 
-void FrmIE::Command8_Click() { App().forms.Show("IE2", this); }
+void FrmIE::Command8_Click() { App().forms.Show<FrmIE2>(this); }
 
-void FrmIE::Command2_Click() { App().forms.Show("frmInPrivate", this); }
+void FrmIE::Command2_Click() { App().forms.Show<FrmInPrivate>(this); }
 
 }  // namespace bt::security

@@ -1,8 +1,8 @@
 #pragma once
 #include <string_view>
 
+#include "kit/tweak_page.h"
 #include "platform/service_control.h"
-#include "tweaks/tweak_page.h"
 
 namespace bt::security {
 
@@ -12,6 +12,8 @@ const tweaks::TweakPageTable& IETable();
 // browser tools (browsing history, the DNS cache, the filter and startup-mode windows).
 class FrmIE : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmIE";
+
   explicit FrmIE(AppContext& app);
 
   void Form_Load() override;
@@ -32,9 +34,6 @@ class FrmIE : public tweaks::TweakPage {
   static constexpr const char* kAskFlush =
       "DNS Caching Service has started successfully!  Would you still like to flush the cache?";
   static constexpr const char* kNotStarted = "DNS Caching Service could not be started!";
-
- protected:
-  void Action(std::string_view button) override;
 
  private:
   void Flush(WindowStyle style);

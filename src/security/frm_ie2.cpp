@@ -1,6 +1,6 @@
 #include "security/frm_ie2.h"
 
-#include "app/app.h"
+#include "kit/app.h"
 
 namespace bt::security {
 
@@ -24,11 +24,10 @@ TweakBinding Option(int number, const char* caption, const char* value, std::uin
 
 TweakPageTable Common(const char* groupCaption, const char* saveCaption) {
   TweakPageTable t;
-  t.window = "IE2";
+  t.window = FrmIE2::kName;
   t.caption = "Internet Explorer ";
   t.groups = {{"Frame1", groupCaption, 0, 1}};
-  // Saving closes the page (see Action), so the button is the page's own.
-  t.buttons = {{"Command5", saveCaption, "Save directory changes to the registry", TweakButton::Role::Action, ""}};
+  t.buttons = {{"Command5", saveCaption, "Save directory changes to the registry", TweakButton::Role::SaveAndClose, ""}};
   t.save = {Write({"Option1", "Option2", "Option3"})};
   t.setsRestartPending = false;
   t.looksAtQuietMode = false;
@@ -81,12 +80,6 @@ FrmIE2::FrmIE2(AppContext& app) : TweakPage(app, IE2Table(app.session.ieMajorVer
     third.container = "Frame1";
     third.visible = false;
   }
-}
-
-void FrmIE2::Action(std::string_view button) {
-  if (button != "Command5") return;
-  Save();
-  CloseWindow();
 }
 
 }  // namespace bt::security

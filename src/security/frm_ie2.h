@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::security {
 
@@ -14,13 +14,12 @@ const tweaks::TweakPageTable& IE2Table(int ieMajorVersion);
 // The SmartScreen filter page (IE2), opened by the Internet Explorer page as its own.
 class FrmIE2 : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "IE2";
+
   explicit FrmIE2(AppContext& app);
 
   // Its owner, the Internet Explorer page, is still open: nothing to bring back.
   void Form_Unload() override {}
-
- protected:
-  void Action(std::string_view button) override;
 };
 
 }  // namespace bt::security

@@ -1,6 +1,6 @@
 #include "security/frm_ie3.h"
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/registry_access.h"
 #include "ui/layout.h"
 
@@ -18,7 +18,7 @@ std::string Why(Status s) {
 
 }  // namespace
 
-FrmIE3::FrmIE3(AppContext& app) : Page(app, "IE3", "More IE Tweaks", Return::Nowhere) {
+FrmIE3::FrmIE3(AppContext& app) : Page(app, kName, "More IE Tweaks", Return::Nowhere) {
   icon = "brisktune";
   Control& outer = Add(ControlKind::Frame, "Frame1");
   outer.caption = "More IE Settings";

@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-#include "app/page.h"
+#include "kit/page.h"
+#include "kit/window_names.h"
 
 namespace bt::security {
 
@@ -9,6 +10,8 @@ namespace bt::security {
 // once. It reads nothing; the keys follow the Internet Explorer version.
 class FrmIE3 : public Page {
  public:
+  static constexpr const char* kName = windows::kMoreIETweaks;
+
   explicit FrmIE3(AppContext& app);
 
   void Command1_Click();  // Security Settings Check: Enable

@@ -1,6 +1,6 @@
 #include "security/frm_inprivate.h"
 
-#include "app/app.h"
+#include "kit/app.h"
 
 namespace bt::security {
 
@@ -34,11 +34,10 @@ TweakBinding Option(int number, const char* caption, std::vector<TweakWrite> set
 
 TweakPageTable Common(const char* caption) {
   TweakPageTable t;
-  t.window = "frmInPrivate";
+  t.window = FrmInPrivate::kName;
   t.caption = caption;
   t.groups = {{"Frame1", "", 0, 1}};
-  // Saving closes the page (see Action), so the button is the page's own.
-  t.buttons = {{"Command1", "Save Settings To The Registry", "", TweakButton::Role::Action, ""}};
+  t.buttons = {{"Command1", "Save Settings To The Registry", "", TweakButton::Role::SaveAndClose, ""}};
   t.save = {Write({"Option1", "Option2"})};
   t.setsRestartPending = false;
   t.looksAtQuietMode = false;
@@ -85,6 +84,8 @@ TweakPageTable MakeDefault() {
       Option(1, "Enable InPrivate Startup Mode (Recommended)", {}, ReadRule{}),
       Option(2, "Disable InPrivate Startup Mode", {}, ReadRule{}),
   };
+  // Only the versions it knows are saved; the page closes for every version.
+  t.buttons[0].role = TweakButton::Role::Close;
   t.save = {};
   return t;
 }
@@ -120,13 +121,6 @@ void FrmInPrivate::Form_Load() {
     SetBox("Option2", true);
     Changed();
   }
-}
-
-void FrmInPrivate::Action(std::string_view button) {
-  if (button != "Command1") return;
-  // Only the versions it knows are saved; the page closes for every version.
-  if (&Table() != &StartupModeDefaultTable()) Save();
-  CloseWindow();
 }
 
 }  // namespace bt::security

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::security {
 
@@ -15,14 +15,13 @@ const tweaks::TweakPageTable& StartupModeTable(int ieMajorVersion);
 // The IE startup mode page (frmInPrivate), opened by the Internet Explorer page as its own.
 class FrmInPrivate : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmInPrivate";
+
   explicit FrmInPrivate(AppContext& app);
 
   void Form_Load() override;
   // Its owner, the Internet Explorer page, is still open: nothing to bring back.
   void Form_Unload() override {}
-
- protected:
-  void Action(std::string_view button) override;
 };
 
 }  // namespace bt::security

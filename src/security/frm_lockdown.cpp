@@ -1,6 +1,6 @@
 #include "security/frm_lockdown.h"
 
-#include "tweaks/table_rows.h"
+#include "kit/table_rows.h"
 
 namespace bt::security {
 
@@ -26,15 +26,15 @@ TweakBinding Access(std::string group, std::string name, std::string caption, co
   return b;
 }
 
-TweakButton MoreInfo(std::string label, std::string group) {
-  TweakButton b{std::move(label), "More Info...", "", TweakButton::Role::Action, std::move(group)};
+TweakButton MoreInfo(std::string label, std::string group, void (FrmLockDown::*click)()) {
+  TweakButton b{std::move(label), "More Info...", "", TweakButton::Role::Action, std::move(group), Calls(click)};
   b.kind = ControlKind::Label;
   return b;
 }
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmLockDown";
+  t.window = FrmLockDown::kName;
   t.caption = "Brisktune Pro ZevevArarod";
   t.outerFrame = "Lock-Down";
   const std::string usb = "Frame2(0)", cdrom = "Frame2(1)", floppy = "Frame2(2)", high = "Frame2(3)";
@@ -57,11 +57,11 @@ TweakPageTable MakeTable() {
   };
 
   t.buttons = {
-      MoreInfo("Label1", usb),
-      MoreInfo("Label2", floppy),
-      MoreInfo("Label3", cdrom),
-      MoreInfo("Label4", high),
-      {"Command1", "Save Settings", "", TweakButton::Role::Save, ""},
+      MoreInfo("Label1", usb, &FrmLockDown::Label1_Click),
+      MoreInfo("Label2", floppy, &FrmLockDown::Label2_Click),
+      MoreInfo("Label3", cdrom, &FrmLockDown::Label3_Click),
+      MoreInfo("Label4", high, &FrmLockDown::Label4_Click),
+      {"Command1", "Save Settings", "", TweakButton::Role::SaveAndClose, ""},
       {"Command2", "Close This Window", "", TweakButton::Role::Close, ""},
   };
 
@@ -84,21 +84,7 @@ const TweakPageTable& LockDownTable() {
   return table;
 }
 
-FrmLockDown::FrmLockDown(AppContext& app) : TweakPage(app, LockDownTable()) {
-  Get("Command1").events["Click"] = [this] { Command1_Click(); };
-}
-
-void FrmLockDown::Command1_Click() {
-  Save();
-  CloseWindow();
-}
-
-void FrmLockDown::Action(std::string_view control) {
-  if (control == "Label1") Label1_Click();
-  else if (control == "Label2") Label2_Click();
-  else if (control == "Label3") Label3_Click();
-  else if (control == "Label4") Label4_Click();
-}
+FrmLockDown::FrmLockDown(AppContext& app) : TweakPage(app, LockDownTable()) {}
 
 void FrmLockDown::Label1_Click() {
   Message("Disables the USB Removable Drives capability by disabling the usbstor.sys driver. Select the \"Disable "

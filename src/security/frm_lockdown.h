@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::security {
 
@@ -11,16 +11,14 @@ const tweaks::TweakPageTable& LockDownTable();
 // drives through the start type of their drivers. Its Save button closes the page.
 class FrmLockDown : public tweaks::TweakPage {
  public:
+  static constexpr const char* kName = "frmLockDown";
+
   explicit FrmLockDown(AppContext& app);
 
-  void Command1_Click();  // Save Settings, then close
   void Label1_Click();    // More Info... of each group
   void Label2_Click();
   void Label3_Click();
   void Label4_Click();
-
- protected:
-  void Action(std::string_view control) override;
 };
 
 }  // namespace bt::security

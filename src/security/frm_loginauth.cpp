@@ -1,6 +1,6 @@
 #include "security/frm_loginauth.h"
 
-#include "tweaks/table_rows.h"
+#include "kit/table_rows.h"
 
 namespace bt::security {
 
@@ -89,7 +89,5 @@ const TweakPageTable& LoginAuthTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmLoginAuth::FrmLoginAuth(AppContext& app) : TweakPage(app, LoginAuthTable()) {}
 
 }  // namespace bt::security

@@ -1,14 +1,9 @@
 #pragma once
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::security {
 
-const tweaks::TweakPageTable& LoginAuthTable();
-
 // The Login and Authentication page: logon, password and workstation-lock settings.
-class FrmLoginAuth : public tweaks::TweakPage {
- public:
-  explicit FrmLoginAuth(AppContext& app);
-};
+const tweaks::TweakPageTable& LoginAuthTable();
 
 }  // namespace bt::security

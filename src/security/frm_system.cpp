@@ -1,6 +1,6 @@
 #include "security/frm_system.h"
 
-#include "tweaks/table_rows.h"
+#include "kit/table_rows.h"
 
 namespace bt::security {
 
@@ -112,7 +112,5 @@ const TweakPageTable& SystemTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmSystem::FrmSystem(AppContext& app) : TweakPage(app, SystemTable()) {}
 
 }  // namespace bt::security

@@ -1,14 +1,9 @@
 #pragma once
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::security {
 
-const tweaks::TweakPageTable& SystemTable();
-
 // The System page: machine-wide security and reliability settings.
-class FrmSystem : public tweaks::TweakPage {
- public:
-  explicit FrmSystem(AppContext& app);
-};
+const tweaks::TweakPageTable& SystemTable();
 
 }  // namespace bt::security

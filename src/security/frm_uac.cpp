@@ -1,6 +1,6 @@
 #include "security/frm_uac.h"
 
-#include "tweaks/table_rows.h"
+#include "kit/table_rows.h"
 
 namespace bt::security {
 
@@ -101,7 +101,5 @@ const TweakPageTable& UacTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmUAC::FrmUAC(AppContext& app) : TweakPage(app, UacTable()) {}
 
 }  // namespace bt::security

@@ -1,15 +1,10 @@
 #pragma once
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::security {
 
-const tweaks::TweakPageTable& UacTable();
-
 // The User Account Control page: the machine-wide UAC policy switches and the elevation
 // prompt behaviour for administrators and for standard users.
-class FrmUAC : public tweaks::TweakPage {
- public:
-  explicit FrmUAC(AppContext& app);
-};
+const tweaks::TweakPageTable& UacTable();
 
 }  // namespace bt::security

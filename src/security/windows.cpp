@@ -1,6 +1,6 @@
 #include "security/windows.h"
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "security/frm_firewall.h"
 #include "security/frm_ie.h"
 #include "security/frm_ie2.h"
@@ -15,17 +15,18 @@ namespace bt::security {
 
 void RegisterWindows(AppContext& app) {
   // Browser pages.
-  RegisterWindow<FrmIE>(app, "frmIE");
-  RegisterWindow<FrmIE2>(app, "IE2");
-  RegisterWindow<FrmIE3>(app, "IE3");
-  RegisterWindow<FrmInPrivate>(app, "frmInPrivate");
+  RegisterWindow<FrmIE>(app);
+  RegisterWindow<FrmIE2>(app);
+  RegisterWindow<FrmIE3>(app);
+  RegisterWindow<FrmInPrivate>(app);
   // Security pages.
-  RegisterWindow<FrmUAC>(app, "frmUAC");
-  RegisterWindow<FrmLoginAuth>(app, "frmLoginAuth");
-  RegisterWindow<FrmSystem>(app, "frmSystem");
-  RegisterWindow<FrmLockDown>(app, "frmLockDown");
+  // Pages that are only their table.
+  RegisterTablePage(app, UacTable());
+  RegisterTablePage(app, LoginAuthTable());
+  RegisterTablePage(app, SystemTable());
+  RegisterWindow<FrmLockDown>(app);
   // Firewall.
-  RegisterWindow<FrmFirewall>(app, "frmFirewall");
+  RegisterWindow<FrmFirewall>(app);
 }
 
 std::vector<const tweaks::TweakPageTable*> AllSecurityTables() {

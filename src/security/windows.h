@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "app/app.h"
-#include "tweaks/tweak_page.h"
+#include "kit/app.h"
+#include "kit/tweak_page.h"
 
 namespace bt::security {
 

@@ -1,13 +1,13 @@
 #include "services/frm_services.h"
 
-#include "app/frm_progress.h"
+#include "kit/frm_progress.h"
 #include "services/service_table.h"
 #include "ui/layout.h"
 
 namespace bt::services {
 
 FrmServices::FrmServices(AppContext& app)
-    : Page(app, "frmServices", "Vista Service Manager"), work_(*this, TickCountOf(app.machine.facts)) {
+    : Page(app, kName, "Vista Service Manager"), work_(*this, TickCountOf(app.machine.facts)) {
   icon = "brisktune";
   Control& list = Add(ControlKind::ListView, "ListView1");
   list.checkBoxes = true;

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "services/presets.h"
 
 namespace bt::services {
@@ -12,6 +12,8 @@ namespace bt::services {
 // acts on the ticked ones, and holds the Services AutoTuner presets.
 class FrmServices : public Page {
  public:
+  static constexpr const char* kName = "frmServices";
+
   explicit FrmServices(AppContext& app);
 
   void Command12_Click();  // Query Running Services

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/frm_progress.h"
+#include "kit/frm_progress.h"
 #include "platform/common.h"
 #include "platform/text.h"
 #include "services/frm_services.h"
@@ -307,7 +307,7 @@ bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::fu
 }
 
 bool ApplyPreset(AppContext& app, PresetId id) {
-  if (auto* page = dynamic_cast<FrmServices*>(app.forms.Loaded("frmServices"))) return page->ApplyPreset(id);
+  if (auto* page = app.forms.Loaded<FrmServices>()) return page->ApplyPreset(id);
   ServiceControl sc(app.machine.services);
   LongWork work(app.ui, TickCountOf(app.machine.facts));
   return ApplyPreset(app, id, sc, {}, work);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/service_control.h"
 
 namespace bt::services {

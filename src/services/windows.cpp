@@ -1,10 +1,10 @@
 #include "services/windows.h"
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "services/frm_services.h"
 
 namespace bt::services {
 
-void RegisterWindows(AppContext& app) { RegisterWindow<FrmServices>(app, "frmServices"); }
+void RegisterWindows(AppContext& app) { RegisterWindow<FrmServices>(app); }
 
 }  // namespace bt::services

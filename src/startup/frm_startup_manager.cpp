@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "app/app.h"
-#include "app/frm_sysrestore.h"
+#include "kit/app.h"
+#include "kit/restore_point.h"
 #include "platform/registry_access.h"
 #include "ui/layout.h"
 
@@ -72,7 +72,7 @@ std::string DisplayPath(std::string_view data, std::string_view programFiles, st
   return ReplacePrefix(path, "%systemroot%", windowsFolder);
 }
 
-FrmStartupManager::FrmStartupManager(AppContext& app) : Page(app, "frmStartupManager", "Startup Manager") {
+FrmStartupManager::FrmStartupManager(AppContext& app) : Page(app, kName, "Startup Manager") {
   icon = "brisktune";
   Control& frame = Add(ControlKind::Frame, "Frame1");
   frame.caption = "Startup Manager";
@@ -165,10 +165,7 @@ void FrmStartupManager::OfferRestorePoint(bool* cancelled) {
       MsgIcon::Question, MsgButtons::YesNoCancel);
   *cancelled = r == MsgResult::Cancel;
   if (r != MsgResult::Yes) return;
-  auto& restore = app.forms.Load<FrmSysRestore>("FRMsysRestore");
-  restore.Get("txtRPName").text = "Removal of RegOpenKeyEx objects";
-  restore.CmdCreate_Click();
-  if (Form* still = app.forms.Loaded("FRMsysRestore")) app.forms.Close(*still);
+  MakeRestorePoint(app, "Removal of RegOpenKeyEx objects");
 }
 
 void FrmStartupManager::Command44_Click() {

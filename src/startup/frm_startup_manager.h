@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "platform/registry.h"
 
 namespace bt::startup {
@@ -30,6 +30,8 @@ std::string DisplayPath(std::string_view data, std::string_view programFiles, st
 // ticked ones (offering a restore point first) and adds an entry for a chosen program.
 class FrmStartupManager : public Page {
  public:
+  static constexpr const char* kName = "frmStartupManager";
+
   explicit FrmStartupManager(AppContext& app);
 
   void Form_Load() override;

@@ -1,12 +1,12 @@
 #include "startup/windows.h"
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "startup/frm_startup_manager.h"
 
 namespace bt::startup {
 
 void RegisterWindows(AppContext& app) {
-  RegisterWindow<FrmStartupManager>(app, "frmStartupManager");
+  RegisterWindow<FrmStartupManager>(app);
 }
 
 }  // namespace bt::startup

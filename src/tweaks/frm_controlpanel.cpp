@@ -1,7 +1,7 @@
 #include "tweaks/frm_controlpanel.h"
 
+#include "kit/table_rows.h"
 #include "platform/registry_access.h"
-#include "tweaks/table_rows.h"
 
 namespace bt::tweaks {
 
@@ -165,7 +165,5 @@ const TweakPageTable& ControlPanelTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmControlPanel::FrmControlPanel(AppContext& app) : TweakPage(app, ControlPanelTable()) {}
 
 }  // namespace bt::tweaks

@@ -1,15 +1,10 @@
 #pragma once
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::tweaks {
 
-const TweakPageTable& ControlPanelTable();
-
 // The Control Panel page: per-user Control Panel policies, and the Administrative Tools
 // entry shown or hidden by renaming its namespace key.
-class FrmControlPanel : public TweakPage {
- public:
-  explicit FrmControlPanel(AppContext& app);
-};
+const TweakPageTable& ControlPanelTable();
 
 }  // namespace bt::tweaks

@@ -1,6 +1,6 @@
 #include "tweaks/frm_desktop.h"
 
-#include "tweaks/table_rows.h"
+#include "kit/table_rows.h"
 
 namespace bt::tweaks {
 
@@ -115,7 +115,5 @@ const TweakPageTable& DesktopTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmDesktop::FrmDesktop(AppContext& app) : TweakPage(app, DesktopTable()) {}
 
 }  // namespace bt::tweaks

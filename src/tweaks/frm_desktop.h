@@ -1,15 +1,10 @@
 #pragma once
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::tweaks {
 
-const TweakPageTable& DesktopTable();
-
 // The Desktop and Explorer page: per-user Explorer, desktop and Active Desktop
 // restriction policies.
-class FrmDesktop : public TweakPage {
- public:
-  explicit FrmDesktop(AppContext& app);
-};
+const TweakPageTable& DesktopTable();
 
 }  // namespace bt::tweaks

@@ -1,9 +1,10 @@
 #include "tweaks/frm_misc.h"
 
-#include "app/app.h"
+#include "kit/app.h"
+#include "kit/table_rows.h"
+#include "kit/window_names.h"
 #include "platform/common.h"
 #include "platform/registry_access.h"
-#include "tweaks/table_rows.h"
 
 namespace bt::tweaks {
 
@@ -28,7 +29,7 @@ constexpr const char* kNoArrowIcon = "%SystemRoot%\\\\noarrow.ico,0";
 constexpr const char* kRemoveArrowReg = "\\64-bit_Remove_Shortcut_Arrow.reg";
 constexpr const char* kRestoreArrowReg = "\\Restore_Shortcut_Arrow.reg";
 
-FrmMiscellaneous& Misc(TweakPage& p) { return static_cast<FrmMiscellaneous&>(p); }
+FrmMiscellaneous& Misc(TweakPage& p) { return dynamic_cast<FrmMiscellaneous&>(p); }
 
 // Page code that needs an existing key names it, as a simple write does.
 TweakWrite In(Hive hive, std::string key, TweakWrite w) {
@@ -77,7 +78,7 @@ TweakBinding TextBox(std::string group, std::string name, std::string label, std
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmMiscellaneous";
+  t.window = FrmMiscellaneous::kName;
   t.caption = "Miscellaneous Tweaks";
   t.outerFrame = "Miscellaneous";
   t.groups = {
@@ -138,8 +139,8 @@ TweakPageTable MakeTable() {
   };
 
   t.buttons = {
-      {"Command20", "More IE Tweaks", "", TweakButton::Role::Action, "Frame5"},
-      {"Command35", "Clear Icon Cache", "", TweakButton::Role::Action, "Frame5"},
+      {"Command20", "More IE Tweaks", "", TweakButton::Role::Action, "Frame5", Calls(&FrmMiscellaneous::Command20_Click)},
+      {"Command35", "Clear Icon Cache", "", TweakButton::Role::Action, "Frame5", Calls(&FrmMiscellaneous::Command35_Click)},
       {"Command9", "Recommended Settings", "Set recommended settings for optimum performance.",
        TweakButton::Role::Recommend, ""},
       {"Command4", "Save Settings To The Registry", "Save Miscellaneous Settings", TweakButton::Role::Save, ""},
@@ -182,11 +183,6 @@ const TweakPageTable& MiscTable() {
 }
 
 FrmMiscellaneous::FrmMiscellaneous(AppContext& app) : TweakPage(app, MiscTable()) {}
-
-void FrmMiscellaneous::Action(std::string_view button) {
-  if (button == "Command20") Command20_Click();
-  else if (button == "Command35") Command35_Click();
-}
 
 Status FrmMiscellaneous::RecycleBinWalk(std::uint32_t nukeOnDelete) {
   Registry& raw = App().machine.registry;
@@ -260,7 +256,7 @@ Status FrmMiscellaneous::Remember(std::string_view name, std::uint32_t value, St
 
 void FrmMiscellaneous::Command20_Click() {
   // Beside this page, not instead of it: the page stays open.
-  App().forms.Show("IE3", App().forms.Loaded("frmmain"));
+  App().forms.Show(windows::kMoreIETweaks, App().forms.Loaded(windows::kMain));
 }
 
 std::string FrmMiscellaneous::IconCacheMissingText() {

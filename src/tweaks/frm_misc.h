@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::tweaks {
 
@@ -15,6 +15,8 @@ const TweakPageTable& MiscTable();
 // Icon Cache). The recycle bin and the arrows keep their state in the program's own key.
 class FrmMiscellaneous : public TweakPage {
  public:
+  static constexpr const char* kName = "frmMiscellaneous";
+
   explicit FrmMiscellaneous(AppContext& app);
 
   // NukeOnDelete on every volume under BitBucket\Volume. When that key cannot be opened it
@@ -40,9 +42,6 @@ class FrmMiscellaneous : public TweakPage {
   static constexpr const char* kIconCacheNotCleared = "Icon Cache could not be cleared!";
   static constexpr const char* kIconCacheMissingTitle = "Iconcache.db File is Missing!";
   static std::string IconCacheMissingText();
-
- protected:
-  void Action(std::string_view button) override;
 
  private:
   Status walkStatus_ = kOk;

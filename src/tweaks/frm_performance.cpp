@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "kit/table_rows.h"
 #include "platform/common.h"
 #include "platform/text.h"
 #include "platform/wmi.h"
-#include "tweaks/table_rows.h"
 
 namespace bt::tweaks {
 
@@ -33,7 +33,7 @@ TweakWrite PreferencesMask(std::vector<std::uint8_t> bytes) {
   return Custom(what, [bytes](TweakPage& page) -> Status {
     // Without the provider the mask stays deleted and Windows uses its defaults: the box
     // still reads back as set from VisualFXSetting, so there is nothing to own up to.
-    (void)static_cast<FrmPerformance&>(page).SetPreferencesMask(bytes);
+    (void)dynamic_cast<FrmPerformance&>(page).SetPreferencesMask(bytes);
     return kOk;
   });
 }
@@ -53,7 +53,7 @@ std::vector<TweakWrite> VisualEffects(bool set) {
 
 TweakPageTable MakeTable() {
   TweakPageTable t;
-  t.window = "frmPerformance";
+  t.window = FrmPerformance::kName;
   t.caption = "Performance Tweaks";
   t.outerFrame = "Performance";
   t.groups = {
@@ -164,12 +164,12 @@ TweakPageTable MakeTable() {
       Ask("Check2(1)", "Disable Paging of Kernel Setting",
           [](TweakPage& p) {
             return "The 'Disable Paging Of Kernel' setting is not recommended since you have only " +
-                   std::to_string(static_cast<FrmPerformance&>(p).InstalledMemoryMB()) +
+                   std::to_string(dynamic_cast<FrmPerformance&>(p).InstalledMemoryMB()) +
                    "MB of memory.  It is recommended that you have at least 512MB of memory.  Using this setting can "
                    "cause poor performance and/or system instability if you do not have enough memory.  Would you "
                    "like to apply this tweak?";
           },
-          [](TweakPage& p) { return static_cast<FrmPerformance&>(p).InstalledMemoryMB() < 512; }),
+          [](TweakPage& p) { return dynamic_cast<FrmPerformance&>(p).InstalledMemoryMB() < 512; }),
       Write({"Check2(0)", "Check2(1)"}),
       Write({"Check4(0)"}),
       Run([](TweakPage& p) { p.CheckWMI(); }),

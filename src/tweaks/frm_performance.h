@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::tweaks {
 
@@ -13,6 +13,8 @@ const TweakPageTable& PerformanceTable();
 // visual effects. Its Recommend depends on the machine's memory and L2 cache.
 class FrmPerformance : public TweakPage {
  public:
+  static constexpr const char* kName = "frmPerformance";
+
   explicit FrmPerformance(AppContext& app);
 
   // Installed memory in megabytes, made even as the page shows it.

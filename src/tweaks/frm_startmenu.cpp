@@ -1,6 +1,6 @@
 #include "tweaks/frm_startmenu.h"
 
-#include "tweaks/table_rows.h"
+#include "kit/table_rows.h"
 
 namespace bt::tweaks {
 
@@ -103,7 +103,5 @@ const TweakPageTable& StartMenuTable() {
   static const TweakPageTable table = MakeTable();
   return table;
 }
-
-FrmStartMenu::FrmStartMenu(AppContext& app) : TweakPage(app, StartMenuTable()) {}
 
 }  // namespace bt::tweaks

@@ -1,15 +1,10 @@
 #pragma once
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::tweaks {
 
-const TweakPageTable& StartMenuTable();
-
 // The Start Menu and Taskbar page: Explorer restriction policies for the Start menu, the
 // taskbar and the Documents part of the Start menu.
-class FrmStartMenu : public TweakPage {
- public:
-  explicit FrmStartMenu(AppContext& app);
-};
+const TweakPageTable& StartMenuTable();
 
 }  // namespace bt::tweaks

@@ -1,6 +1,6 @@
 #include "tweaks/windows.h"
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "tweaks/frm_controlpanel.h"
 #include "tweaks/frm_desktop.h"
 #include "tweaks/frm_misc.h"
@@ -10,11 +10,12 @@
 namespace bt::tweaks {
 
 void RegisterWindows(AppContext& app) {
-  RegisterWindow<FrmPerformance>(app, "frmPerformance");
-  RegisterWindow<FrmMiscellaneous>(app, "frmMiscellaneous");
-  RegisterWindow<FrmStartMenu>(app, "frmStartMenu");
-  RegisterWindow<FrmDesktop>(app, "frmDesktop");
-  RegisterWindow<FrmControlPanel>(app, "frmControlPanel");
+  RegisterWindow<FrmPerformance>(app);
+  RegisterWindow<FrmMiscellaneous>(app);
+  // Pages that are only their table.
+  RegisterTablePage(app, StartMenuTable());
+  RegisterTablePage(app, DesktopTable());
+  RegisterTablePage(app, ControlPanelTable());
 }
 
 std::vector<const TweakPageTable*> AllTweakTables() {

@@ -166,6 +166,23 @@ std::string ShownCaption(std::string_view caption) {
   return out;
 }
 
+MessageRequest HandlerFailure(const Form* form, const Control* control, std::string_view why) {
+  std::string what;
+  if (control != nullptr) {
+    what = ShownCaption(control->caption);
+    if (what.empty()) what = control->FullName();
+    what = "\"" + what + "\"";
+  } else {
+    what = form != nullptr ? "The window" : "The program";
+  }
+  MessageRequest r;
+  r.text = what + " did not finish: " + std::string(why);
+  if (form != nullptr && control != nullptr) r.text = "In the window \"" + ShownCaption(form->caption) + "\", " + r.text;
+  r.icon = MsgIcon::Critical;
+  r.title = form != nullptr ? ShownCaption(form->caption) : std::string();
+  return r;
+}
+
 bool TakesFocus(ControlKind kind) {
   switch (kind) {
     case ControlKind::Button:

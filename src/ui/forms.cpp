@@ -9,7 +9,7 @@ namespace bt {
 
 Forms::~Forms() = default;
 
-void Forms::Register(std::string name, Factory factory) { factories_[std::move(name)] = std::move(factory); }
+void Forms::RegisterAs(std::string name, Factory factory) { factories_[std::move(name)] = std::move(factory); }
 
 bool Forms::Known(std::string_view name) const { return factories_.find(name) != factories_.end(); }
 
@@ -23,6 +23,8 @@ Form& Forms::Load(std::string_view name) {
   auto fac = factories_.find(name);
   if (fac == factories_.end()) throw std::logic_error("no window named " + std::string(name));
   auto form = fac->second();
+  if (form->Name() != name)
+    throw std::logic_error("the window registered as " + std::string(name) + " calls itself " + form->Name());
   form->CheckEvents();
   form->forms_ = this;
   Form& ref = *form;
@@ -51,7 +53,8 @@ void Forms::Hide(Form& form) {
 bool Forms::Close(Form& form) {
   std::string name = form.Name();
   auto it = loaded_.find(name);
-  if (it == loaded_.end() || it->second.get() != &form) return true;
+  if (it == loaded_.end() || it->second.get() != &form)
+    throw std::logic_error("cannot close " + name + ": that window is not loaded");
   if (!form.Form_QueryUnload()) return false;
   // Take the window out first, so that Form_Unload may open others (the main window
   // comes back when a page closes) without finding this one still loaded.

@@ -66,7 +66,8 @@ void LongWork::End(bool closeWhenAsked) {
   ui_.SetWaitCursor(false);
   const bool close = closeAsked_ && closeWhenAsked;
   closeAsked_ = false;
-  if (close && owner_ != nullptr)
+  // Unless it went meanwhile (the program ending): closing what is gone is an error.
+  if (close && owner_ != nullptr && !OwnerGone())
     if (Forms* forms = owner_->Owner()) forms->Close(*owner_);
 }
 

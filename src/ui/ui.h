@@ -11,6 +11,7 @@
 namespace bt {
 
 class Form;
+struct Control;
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -63,5 +64,10 @@ class Ui {
   virtual void FormUnloaded(Form&) {}
   virtual void FormChanged(Form&) {}
 };
+
+// What the user is told when an event handler fails with an exception: what did not finish
+// (the control, or the window when none), in which window, and why. Headless the failure
+// is not caught: the scenario fails with it.
+MessageRequest HandlerFailure(const Form* form, const Control* control, std::string_view why);
 
 }  // namespace bt

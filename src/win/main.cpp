@@ -3,12 +3,12 @@
 
 #include <exception>
 
-#include "app/app.h"
 #include "app/startup.h"
-#include "app/windows.h"
+#include "kit/app.h"
 #include "platform/change_gate.h"
 #include "platform/registry_access.h"
 #include "platform/win32/win32_machine.h"
+#include "program/all_windows.h"
 #include "ui/win32/win32_ui.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -21,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int exitCode = 0;
   {
     bt::AppContext app(machine, session, ui);
-    bt::RegisterAppWindows(app);
+    bt::RegisterAllWindows(app);
     ui.Run([&app] { bt::StartRoutine(app); });
     // The program ends when none of its windows is left on the screen: the main window
     // closed, or the login window closed without the password. Windows loaded without

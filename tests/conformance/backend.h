@@ -29,11 +29,17 @@ bool RunningOnWine();
 // newer Wine does them).
 bool RunWineTodos();
 
-// A case Wine does not carry out as Windows does: skipped there, with the reason.
-#define WINE_TODO(reason)                                                                     \
-  do {                                                                                        \
-    if (::bt::conformance::RunningOnWine() && !::bt::conformance::RunWineTodos())             \
-      GTEST_SKIP() << "Wine: " << (reason);                                                   \
+// A case Wine does not carry out as Windows does. Under Wine it first checks Wine's own
+// answer (the status or HRESULT Wine returns, or what it reads back), so that a newer
+// Wine, or a mark on a case Wine does run, fails here instead of skipping unseen; then
+// the rest of the case (Windows' answer) is skipped with the reason. The Wine runs also
+// fail on a skip that tests/wine/expected-skips.txt does not list.
+#define WINE_TODO(actual, wineAnswer, reason)                                                  \
+  do {                                                                                         \
+    if (::bt::conformance::RunningOnWine()) {                                                  \
+      EXPECT_EQ(actual, wineAnswer) << "Wine no longer answers as its mark says: " << (reason); \
+      if (!::bt::conformance::RunWineTodos()) GTEST_SKIP() << "Wine: " << (reason);            \
+    }                                                                                          \
   } while (0)
 
 // A file held open by someone else; let go when this goes.

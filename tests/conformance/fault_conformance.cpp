@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
 #include "backend.h"
+#include "kit/app.h"
 #include "platform/change_gate.h"
 #include "platform/common.h"
 #include "platform/registry_access.h"
@@ -290,7 +290,8 @@ TEST(FaultConformance, WmiMissingClassesAndProperties) {
   EXPECT_EQ(std::get<std::int64_t>(*returned), kFileNotFound);
   EXPECT_FALSE(out.Get("sNoSuchValue").has_value());
   ASSERT_TRUE(out.Get("sValue").has_value());
-  WINE_TODO("StdRegProv.GetStringValue gives an empty text, not null, for a missing value");
+  WINE_TODO(*out.Get("sValue"), WmiValue(std::string()),
+            "StdRegProv.GetStringValue gives an empty text, not null, for a missing value");
   EXPECT_TRUE(std::holds_alternative<WmiNull>(*out.Get("sValue")))
       << "kind " << out.Get("sValue")->index() << ": " << WmiValueToText(*out.Get("sValue"));
   EXPECT_EQ(WmiValueToText(*out.Get("sValue")), "");

@@ -51,14 +51,17 @@ TEST(SystemFacts, SystemColours) {
 TEST(Firewall, AddedApplicationIsListedUntilRemoved) {
   Backend b;
   Firewall& fw = b.machine().firewall;
-  if (RunningOnWine()) {
-    // The manager, policy, profile and list objects are all there; the list cannot be
-    // read, and says so rather than passing for an empty one.
-    std::vector<FirewallApp> apps{FirewallApp{"untouched", "", true}};
-    EXPECT_EQ(fw.List(&apps), static_cast<HResult>(0x80004001));  // E_NOTIMPL
-    EXPECT_EQ(apps.size(), 1u);
+  {
+    // Under Wine the manager, policy, profile and list objects are all there; the list
+    // cannot be read, and says so (E_NOTIMPL) rather than passing for an empty one.
+    std::vector<FirewallApp> untouched{FirewallApp{"untouched", "", true}};
+    const HResult listed = fw.List(&untouched);
+    if (RunningOnWine()) {
+      EXPECT_EQ(untouched.size(), 1u);
+    }
+    WINE_TODO(listed, static_cast<HResult>(0x80004001),
+              "firewall objects exist, but enumeration is missing (E_NOTIMPL) and Add/Remove do nothing");
   }
-  WINE_TODO("firewall objects exist, but enumeration is missing and Add/Remove do nothing");
   const std::string path = b.scratchFolder + "\\fw-app.exe";
   ASSERT_EQ(b.machine().files.WriteFile(path, "MZ"), kOk);
   // As the firewall page adds a program: any IP version, every address, all networks.

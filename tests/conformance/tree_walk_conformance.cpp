@@ -203,14 +203,11 @@ TEST(TreeWalk, AFolderThatCannotBeListedIsReported) {
   ASSERT_EQ(files.WriteFile(t + "\\open.txt", "o"), kOk);
   auto refusal = b.RefuseListing(locked);
   ASSERT_TRUE(refusal->held());
-  if (RunningOnWine()) {
-    // Wine keeps the deny entry but checks no access list: it lists the folder anyway.
-    std::vector<FileEntry> listed;
-    EXPECT_EQ(files.Find(locked + "\\*", &listed), kOk);
-    WINE_TODO("no access checks on files: a folder denied FILE_LIST_DIRECTORY is listed");
-  }
   std::vector<FileEntry> listed;
-  EXPECT_EQ(files.Find(locked + "\\*", &listed), kAccessDenied);
+  const Status found = files.Find(locked + "\\*", &listed);
+  // Wine keeps the deny entry but checks no access list: it lists the folder anyway.
+  WINE_TODO(found, kOk, "no access checks on files: a folder denied FILE_LIST_DIRECTORY is listed");
+  EXPECT_EQ(found, kAccessDenied);
   std::uint32_t attrs = 0;
   EXPECT_EQ(files.GetAttributes(locked + "\\inside.txt", &attrs), kOk) << "still reachable by name";
 

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/windows.h"
 #include "backend.h"
+#include "kit/app.h"
+#include "kit/tweak_page.h"
 #include "platform/change_gate.h"
 #include "platform/registry_access.h"
 #include "platform/text.h"
+#include "program/all_windows.h"
 #include "security/windows.h"
-#include "tweaks/tweak_page.h"
+#include "tweaks/windows.h"
 
 #if !defined(BT_BACKEND_WIN32)
 #include "platform/sim/sim_machine.h"
@@ -57,7 +58,7 @@ struct Run {
   explicit Run(Machine& m) : gate(m, RegistryLayout::ThisProcess(IsHost64Bit(m.facts))) {
     session.registryView = RegistryView::For(IsHost64Bit(m.facts));
     app = std::make_unique<AppContext>(gate.machine(), session, ui);
-    RegisterAppWindows(*app);
+    RegisterAllWindows(*app);
   }
   ~Run() { app->forms.UnloadAll(); }
   ChangeGate gate;
@@ -173,7 +174,10 @@ void CheckChanges(const TweakPageTable& t, std::span<const ChangeRecord> changes
   };
   for (const ChangeRecord& r : changes) {
     // Wine's StdRegProv has no SetBinaryValue: the page carries on without it, as told.
-    const bool wineGap = RunningOnWine() && std::holds_alternative<WmiMethodChange>(r);
+    // Only that method, and only with Wine's answer (Wmi.RegistryProviderWritesBinaryData).
+    const auto* method = std::get_if<WmiMethodChange>(&r);
+    const bool wineGap = RunningOnWine() && method != nullptr && method->method == "SetBinaryValue" &&
+                         method->result == kWbemInvalidMethod;
     EXPECT_FALSE(ChangeFailed(r) && !alreadyGone(r) && !wineGap) << ChangeText(r);
     // Page code (commands, WMI, key steps) is proved by the page's scenarios.
     if (pageCode) continue;

@@ -127,10 +127,7 @@ TEST(Wmi, AbsentClassQueriesGiveNoRows) {
     EXPECT_EQ(hr, kS_OK) << std::hex << hr;
     return;
   }
-  if (RunningOnWine()) {
-    EXPECT_EQ(hr, kS_OK) << std::hex << hr;
-  }
-  WINE_TODO("a query on an absent class answers with no rows, not WBEM_E_INVALID_CLASS");
+  WINE_TODO(hr, kS_OK, "a query on an absent class answers with no rows, not WBEM_E_INVALID_CLASS");
   EXPECT_EQ(hr, kWbemInvalidClass) << std::hex << hr;  // Windows names the class
 }
 
@@ -210,19 +207,19 @@ TEST(Wmi, RegistryProviderReadsDeletesAndListsKeys) {
 }
 
 TEST(Wmi, RegistryProviderWritesBinaryData) {
-  WINE_TODO("StdRegProv has no SetBinaryValue method");
   Backend b;
   auto c = Connect(b, kRegProv);
   ASSERT_TRUE(c);
   WmiObject out;
   const WmiBytes bytes{0x00, 0x01, 0xFE, 0xFF};
-  ASSERT_EQ(c->ExecMethod("StdRegProv", "SetBinaryValue",
-                          {{"hDefKey", std::int64_t{0x80000001}},
-                           {"sSubKeyName", b.scratchKeyPath},
-                           {"sValueName", std::string("Bin")},
-                           {"uValue", bytes}},
-                          &out),
-            kS_OK);
+  const HResult hr = c->ExecMethod("StdRegProv", "SetBinaryValue",
+                                   {{"hDefKey", std::int64_t{0x80000001}},
+                                    {"sSubKeyName", b.scratchKeyPath},
+                                    {"sValueName", std::string("Bin")},
+                                    {"uValue", bytes}},
+                                   &out);
+  WINE_TODO(hr, kWbemInvalidMethod, "StdRegProv has no SetBinaryValue method");
+  ASSERT_EQ(hr, kS_OK) << std::hex << hr;
   EXPECT_EQ(As<std::int64_t>(out, "ReturnValue"), std::int64_t{0});
   Registry& reg = b.machine().registry;
   RegKey k;

@@ -1,17 +1,17 @@
 // The application shell's windows, driven directly on a simulated machine.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "platform/change_gate.h"
 #include "app/frm_control.h"
 #include "app/frm_main.h"
 #include "app/frm_placeholder.h"
-#include "app/frm_progress.h"
 #include "app/frm_sysrestore.h"
 #include "app/startup.h"
-#include "app/windows.h"
+#include "kit/app.h"
+#include "kit/frm_progress.h"
+#include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/text.h"
+#include "program/all_windows.h"
 #include "ui/headless/headless_ui.h"
 
 namespace bt {
@@ -33,7 +33,7 @@ struct AppWindows : ::testing::Test {
   AppContext app{m, session, ui};
 
   AppWindows() {
-    RegisterAppWindows(app);
+    RegisterAllWindows(app);
     EXPECT_EQ(sim.registry.CreateKeyPath(kHklmSettings), kOk);
     EXPECT_EQ(sim.registry.CreateKeyPath(kHkcuSettings), kOk);
     sim.files.SetProgramFolder(kProgramFolder);
@@ -60,7 +60,9 @@ struct AppWindows : ::testing::Test {
 
   FrmMain& StartMain() {
     StartRoutine(app);
-    return static_cast<FrmMain&>(Window("frmmain"));
+    FrmMain* main = app.forms.Loaded<FrmMain>();
+    if (main == nullptr) throw std::runtime_error("the main window is not loaded");
+    return *main;
   }
   void LockWith(std::string_view stored) {
     SetText(kHklmSettings, "Password", stored);
@@ -633,7 +635,7 @@ TEST_F(AppWindows, RestoreWindowReportsTheVolumeShadowCopyState) {
     SCOPED_TRACE(c.message);
     sim.services.Install("VSS", "Volume Shadow Copy", c.start, c.running);
     ui.dialogs.clear();
-    auto& w = static_cast<FrmSysRestore&>(app.forms.Show("FRMsysRestore"));
+    auto& w = app.forms.Show<FrmSysRestore>();
     w.Get("CmdCreate").Fire("Click");
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[0].request.text, c.message);
@@ -647,7 +649,7 @@ TEST_F(AppWindows, RestoreWindowReportsTheVolumeShadowCopyState) {
 
 TEST_F(AppWindows, RestoreWindowPassesTheChosenTypeAndName) {
   sim.services.Install("VSS", "Volume Shadow Copy", kStartManual, true);
-  auto& w = static_cast<FrmSysRestore&>(app.forms.Show("FRMsysRestore"));
+  auto& w = app.forms.Show<FrmSysRestore>();
   EXPECT_EQ(w.OptSel(), 12);
   EXPECT_TRUE(w.Get("OptRP", 3).Checked());
   EXPECT_EQ(w.Get("lblInfo").caption.substr(0, 40), "Use the Modify Settings Option whenever ");
@@ -680,19 +682,19 @@ TEST_F(AppWindows, RestoreWindowNeverCallsACreationASuccessWhenItFailed) {
     SCOPED_TRACE(testing::Message() << "0x" << std::hex << static_cast<std::uint32_t>(c.hr));
     ui.dialogs.clear();
     sim.wmi.FailMethod("CreateRestorePoint", c.hr);
-    static_cast<FrmSysRestore&>(app.forms.Show("FRMsysRestore")).CmdCreate_Click();
+    app.forms.Show<FrmSysRestore>().CmdCreate_Click();
     EXPECT_EQ(DialogTexts(), c.texts);
     EXPECT_FALSE(ui.waitCursor);
   }
   ui.dialogs.clear();
   sim.wmi.FailMethod("CreateRestorePoint", kS_OK);
   sim.wmi.SetUnavailable(true);
-  static_cast<FrmSysRestore&>(app.forms.Show("FRMsysRestore")).CmdCreate_Click();
+  app.forms.Show<FrmSysRestore>().CmdCreate_Click();
   EXPECT_EQ(DialogTexts(), std::vector<std::string>{"System Restore Point (Brisktune settings change) was not created!"});
 }
 
 TEST_F(AppWindows, RestoreWindowEmptyNameMakesNothing) {
-  auto& w = static_cast<FrmSysRestore&>(app.forms.Show("FRMsysRestore"));
+  auto& w = app.forms.Show<FrmSysRestore>();
   w.Get("txtRPName").text = "";
   w.CmdCreate_Click();
   ASSERT_EQ(ui.dialogs.size(), 1u);
@@ -704,7 +706,7 @@ TEST_F(AppWindows, RestoreWindowEmptyNameMakesNothing) {
 }
 
 TEST_F(AppWindows, RestoreWindowListsPointsOnce) {
-  auto& w = static_cast<FrmSysRestore&>(app.forms.Show("FRMsysRestore"));
+  auto& w = app.forms.Show<FrmSysRestore>();
   w.cmdListPoints_Click();
   EXPECT_EQ(w.Get("ListPoints").entries, std::vector<std::string>{"No Restore Points Found"});
   sim.wmi.AddRestorePoint({"Installed Windows Update", 18, 100, 1, "20080601120000.000000-000"});
@@ -722,7 +724,8 @@ TEST_F(AppWindows, RestoreWindowCancelBringsMainBackOnlyWhenReady) {
   FrmMain& main = StartMain();
   main.Get("Image5", 7).Fire("Click");
   EXPECT_FALSE(main.visible);
-  auto& w = static_cast<FrmSysRestore&>(Window("FRMsysRestore"));
+  ASSERT_NE(app.forms.Loaded<FrmSysRestore>(), nullptr);
+  auto& w = *app.forms.Loaded<FrmSysRestore>();
   w.Get("Command1").Fire("Click");
   EXPECT_TRUE(w.CreateFailed());
   EXPECT_TRUE(main.visible);
@@ -739,7 +742,7 @@ TEST_F(AppWindows, RestoreWindowCancelBringsMainBackOnlyWhenReady) {
 TEST_F(AppWindows, WindowsUpdateStartsItsServicesThenAsks) {
   for (const char* s : {"wuauserv", "wscsvc", "BITS"}) sim.services.Install(s, s, kStartDisabled, false);
   sim.services.Refuse("wscsvc", sim::SimServices::Call::Start);
-  auto& cc = static_cast<FrmControl&>(app.forms.Show("frmControl"));
+  auto& cc = app.forms.Show<FrmControl>();
   ui.answers = {MsgResult::No, MsgResult::Yes};
   cc.Get("HyperLink2").Fire("Click");
   for (const char* s : {"wuauserv", "wscsvc", "BITS"}) {
@@ -764,7 +767,7 @@ TEST_F(AppWindows, WindowsUpdateStartsItsServicesThenAsks) {
 }
 
 TEST_F(AppWindows, ControlCenterLinksOpenTheirTools) {
-  auto& cc = static_cast<FrmControl&>(app.forms.Show("frmControl"));
+  auto& cc = app.forms.Show<FrmControl>();
   int links = 0;
   for (int i = 0; i <= 20; ++i) links += cc.Find("HyperLink1", i) != nullptr;
   EXPECT_EQ(links, 17);
@@ -781,7 +784,7 @@ TEST_F(AppWindows, ControlCenterLinksOpenTheirTools) {
 TEST_F(AppWindows, ScaledWindowsKeepTheirLinksInStep) {
   sim.facts.screenWidth = 1280;
   sim.facts.screenHeight = 1024;
-  auto& cc = static_cast<FrmControl&>(app.forms.Show("frmControl"));
+  auto& cc = app.forms.Show<FrmControl>();
   EXPECT_DOUBLE_EQ(cc.Get("Frame1").fontSize, 8.25 * (1.25 + 1024.0 / 768) / 2);
   EXPECT_DOUBLE_EQ(cc.Get("HyperLink1", 0).fontSize, cc.Get("Frame1").fontSize);
   EXPECT_DOUBLE_EQ(cc.Get("HyperLink2").fontSize, cc.Get("Frame1").fontSize);

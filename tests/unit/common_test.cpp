@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
 #include "ui/headless/headless_ui.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/change_gate.h"
 #include "platform/common.h"
 #include "platform/registry_access.h"

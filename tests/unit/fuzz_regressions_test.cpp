@@ -8,6 +8,7 @@
 #include "platform/registry_access.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/text.h"
+#include "kit/typed_number.h"
 
 namespace bt {
 namespace {
@@ -72,6 +73,18 @@ TEST(FuzzRegressions, NamesCompareByRealCasePairs) {
     EXPECT_EQ(IEquals(c.a, c.b), c.same);
     EXPECT_EQ(IEquals(c.b, c.a), c.same);
   }
+}
+
+// A number typed into a page's DWORD box was rounded through a cast to long long and
+// then to DWORD: "1e30" is undefined there, "-5" became 4294967291 and 99999999999 became
+// 1215752191. Only a rounded value a DWORD holds is written.
+TEST(FuzzRegressions, TypedNumbersOutsideADwordGiveNoDword) {
+  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+      {"1e30", std::nullopt},       {"-5", std::nullopt},        {"99999999999", std::nullopt},
+      {"4294967295.5", std::nullopt}, {"-0.5", 0u},              {"4294967295.4", 4294967295u},
+      {" 2.5 ", 2u},                {"3.5", 4u},                 {"abc", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(tweaks::TypedDword(text), want) << text;
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // (the Internet Explorer page offers it only for 8 and 9).
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/windows.h"
+#include "kit/app.h"
 #include "platform/sim/sim_machine.h"
+#include "program/all_windows.h"
 #include "security/frm_ie2.h"
 #include "security/frm_inprivate.h"
 #include "security/windows.h"
@@ -24,7 +24,7 @@ struct Browser {
     session.registryView = RegistryView::For(true);
     session.ieMajorVersion = ieMajorVersion;
     app = std::make_unique<AppContext>(*m, session, ui);
-    RegisterAppWindows(*app);
+    RegisterAllWindows(*app);
   }
   ~Browser() { app->forms.UnloadAll(); }
   std::unique_ptr<sim::SimMachine> sim;

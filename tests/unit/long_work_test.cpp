@@ -156,7 +156,8 @@ TEST_F(LongWorkTest, RecordsTheLongestGapBetweenTwoTicksOfARun) {
 // A window that works, as a page does: closing it mid-run asks the work to stop.
 class WorkingForm : public Form {
  public:
-  WorkingForm(Ui& ui, FakeClock& clock) : Form(ui, "frmWork", "Work"), work(*this, clock.Clock()), clock_(clock) {}
+  static constexpr const char* kName = "frmWork";
+  WorkingForm(Ui& ui, FakeClock& clock) : Form(ui, kName, "Work"), work(*this, clock.Clock()), clock_(clock) {}
   bool Form_QueryUnload() override { return work.QueryClose(); }
   void Form_Unload() override { ++unloads; }
   void RunItems(int n) {
@@ -180,8 +181,8 @@ struct ClosingTest : ::testing::Test {
   Forms forms{ui};
   WorkingForm* form = nullptr;
   void SetUp() override {
-    forms.Register("frmWork", [this] { return std::make_unique<WorkingForm>(ui, clock); });
-    form = &forms.Load<WorkingForm>("frmWork");
+    forms.Register<WorkingForm>([this] { return std::make_unique<WorkingForm>(ui, clock); });
+    form = &forms.Load<WorkingForm>();
   }
 };
 

@@ -239,6 +239,145 @@ TEST(MachineImage, MalformedImagesAreRefusedWithFileLineAndReason) {
   }
 }
 
+// An export of the whole registry ("regedit /e FILE" without a key) has no
+// HKEY_CURRENT_USER: the logged-on user is under HKEY_USERS, beside .DEFAULT, the service
+// accounts and the user's classes.
+const char kWholeExport[] =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Spooler]\r\n"
+    "\"Start\"=dword:00000002\r\n\"Type\"=dword:00000110\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\wuauserv]\r\n"
+    "\"Start\"=dword:00000002\r\n\"Type\"=dword:00000020\r\n"
+    "\r\n"
+    "[HKEY_USERS]\r\n"
+    "\r\n"
+    "[HKEY_USERS\\.DEFAULT\\Control Panel\\Desktop]\r\n"  // line 13
+    "\"Wallpaper\"=\"default\"\r\n"
+    "\r\n"
+    "[HKEY_USERS\\S-1-5-18\\Software]\r\n"
+    "\r\n"
+    "[HKEY_USERS\\S-1-5-21-1-2-3-1000\\Control Panel\\Desktop]\r\n"  // line 18
+    "\"Wallpaper\"=\"C:\\\\Users\\\\Admin\\\\sea.bmp\"\r\n"
+    "\r\n"
+    "[HKEY_USERS\\S-1-5-21-1-2-3-1000_Classes\\.txt]\r\n";
+const char kSecondUser[] = "[HKEY_USERS\\S-1-5-21-1-2-3-1001\\Software\\Second]\r\n";  // line 22
+
+std::variant<std::unique_ptr<SimMachine>, ImageError> LoadWith(const std::string& registry, const std::string& json) {
+  ScratchImage img;
+  WriteGoodImage(img);
+  img.Write("registry.reg", Utf16WithBom(registry));
+  img.Write("machine.json", json);
+  return LoadMachineImage(img.dir());
+}
+
+std::string WithUser(const char* sid) {
+  return With(kJson, "\"architecture\": 9,", std::string("\"architecture\": 9, \"currentUser\": \"") + sid + "\",");
+}
+
+TEST(MachineImage, AWholeRegistryExportLoadsItsUserAsTheCurrentUser) {
+  auto loaded = LoadWith(kWholeExport, kJson);
+  if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << e->ToString();
+  SimMachine& m = *std::get<std::unique_ptr<SimMachine>>(loaded);
+  EXPECT_EQ(m.registry.GetValuePath("HKEY_CURRENT_USER\\Control Panel\\Desktop", "Wallpaper"),
+            (RegValue{kRegSz, ToRegSz("C:\\Users\\Admin\\sea.bmp")}));
+  RegValue got;
+  {
+    RegKey key;
+    ASSERT_EQ(OpenKey(m.registry, ToRaw(Hive::CurrentUser), "Control Panel\\Desktop", kKeyRead, &key), kOk);
+    ASSERT_EQ(m.registry.QueryValue(key.get(), "Wallpaper", &got), kOk);
+  }
+  EXPECT_EQ(got, (RegValue{kRegSz, ToRegSz("C:\\Users\\Admin\\sea.bmp")}));
+  // The other entries stay where the export put them; the user is not there twice.
+  EXPECT_EQ(m.registry.GetValuePath("HKEY_USERS\\.DEFAULT\\Control Panel\\Desktop", "Wallpaper"),
+            (RegValue{kRegSz, ToRegSz("default")}));
+  EXPECT_TRUE(m.registry.KeyExists("HKEY_USERS\\S-1-5-18\\Software"));
+  EXPECT_TRUE(m.registry.KeyExists("HKEY_USERS\\S-1-5-21-1-2-3-1000_Classes\\.txt"));
+  EXPECT_FALSE(m.registry.KeyExists("HKEY_USERS\\S-1-5-21-1-2-3-1000"));
+
+  // Two users and none named: which is the current one cannot be told.
+  const std::string twoUsers = std::string(kWholeExport) + kSecondUser;
+  loaded = LoadWith(twoUsers, kJson);
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  EXPECT_EQ(std::get<ImageError>(loaded).ToString(),
+            "registry.reg:22: HKEY_USERS holds the hives of more than one user (S-1-5-21-1-2-3-1000, "
+            "S-1-5-21-1-2-3-1001): name the current one in machine.json's \"currentUser\"");
+
+  // machine.json names one: that one, whether it has a user's name or not.
+  for (const char* sid : {"S-1-5-21-1-2-3-1001", "s-1-5-21-1-2-3-1001"}) {
+    loaded = LoadWith(twoUsers, WithUser(sid));
+    if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << e->ToString();
+    SimMachine& chosen = *std::get<std::unique_ptr<SimMachine>>(loaded);
+    EXPECT_TRUE(chosen.registry.KeyExists("HKEY_CURRENT_USER\\Software\\Second"));
+    EXPECT_FALSE(chosen.registry.GetValuePath("HKEY_CURRENT_USER\\Control Panel\\Desktop", "Wallpaper"));
+    EXPECT_TRUE(chosen.registry.KeyExists("HKEY_USERS\\S-1-5-21-1-2-3-1000\\Control Panel\\Desktop"));
+  }
+  loaded = LoadWith(twoUsers, WithUser(".DEFAULT"));
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SimMachine>>(loaded));
+  EXPECT_EQ(std::get<std::unique_ptr<SimMachine>>(loaded)->registry.GetValuePath(
+                "HKEY_CURRENT_USER\\Control Panel\\Desktop", "Wallpaper"),
+            (RegValue{kRegSz, ToRegSz("default")}));
+
+  // Named, but not in the registry; named, but not as a text.
+  loaded = LoadWith(kWholeExport, WithUser("S-1-5-21-9"));
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  EXPECT_EQ(std::get<ImageError>(loaded).ToString(),
+            "machine.json:2: 'currentUser' names S-1-5-21-9, but registry.reg has no key HKEY_USERS\\S-1-5-21-9");
+  loaded = LoadWith(kWholeExport, With(kJson, "\"architecture\": 9,", "\"architecture\": 9, \"currentUser\": 1000,"));
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  EXPECT_EQ(std::get<ImageError>(loaded).ToString(), "machine.json:2: 'currentUser' must be a text");
+  loaded = LoadWith(kWholeExport, With(kJson, "\"architecture\": 9,", "\"architecture\": 9, \"currentUser\": \"\","));
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  EXPECT_EQ(std::get<ImageError>(loaded).ToString(), "machine.json:2: 'currentUser' must not be empty");
+}
+
+TEST(MachineImage, AnExportWithoutAnyUserIsRefusedUnlessItHasTheCurrentUser) {
+  std::string noUser = kWholeExport;
+  noUser.erase(noUser.find("[HKEY_USERS\\S-1-5-21-1-2-3-1000\\"));
+  auto loaded = LoadWith(noUser, kJson);
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  EXPECT_EQ(std::get<ImageError>(loaded).ToString(),
+            "registry.reg:13: HKEY_USERS holds no user's hive (only .DEFAULT, S-1-5-18) and the file has no "
+            "HKEY_CURRENT_USER: name the current user in machine.json's \"currentUser\"");
+  // The file has its HKEY_CURRENT_USER: the HKEY_USERS entries are just more keys.
+  loaded = LoadWith(noUser + "[HKEY_CURRENT_USER\\Software]\r\n", kJson);
+  if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << e->ToString();
+  // So does an export with one user and HKEY_CURRENT_USER both (two exports joined).
+  loaded = LoadWith(std::string(kWholeExport) + "Windows Registry Editor Version 5.00\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Joined]\r\n\"a\"=\"x\\r\\ny\"\r\n", kJson);
+  if (auto* e = std::get_if<ImageError>(&loaded)) FAIL() << e->ToString();
+  SimMachine& m = *std::get<std::unique_ptr<SimMachine>>(loaded);
+  EXPECT_EQ(m.registry.GetValuePath("HKEY_CURRENT_USER\\Software\\Joined", "a"), (RegValue{kRegSz, ToRegSz("x\r\ny")}));
+  EXPECT_TRUE(m.registry.GetValuePath("HKEY_CURRENT_USER\\Control Panel\\Desktop", "Wallpaper"));
+}
+
+// All of HKEY_LOCAL_MACHINE of a 64-bit machine holds the 32-bit view as Wow6432Node;
+// without it, the 32-bit regedit wrote the file and HKLM\SOFTWARE is the 32-bit view.
+TEST(MachineImage, AWholeHklmExportOfA64BitMachineNeedsWow6432Node) {
+  const std::string hklm =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\Software\\Borland]\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Spooler]\r\n\"Start\"=dword:00000002\r\n"
+      "\"Type\"=dword:00000110\r\n"
+      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\wuauserv]\r\n\"Start\"=dword:00000002\r\n"
+      "\"Type\"=dword:00000020\r\n"
+      "[HKEY_CURRENT_USER\\Software]\r\n";
+  auto loaded = LoadWith(hklm, kJson);
+  ASSERT_TRUE(std::holds_alternative<ImageError>(loaded));
+  EXPECT_EQ(std::get<ImageError>(loaded).line, 3);
+  EXPECT_NE(std::get<ImageError>(loaded).reason.find("without HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node"),
+            std::string::npos)
+      << std::get<ImageError>(loaded).ToString();
+  // With the 32-bit view written out, or on a 32-bit machine, or for a part of HKLM only.
+  loaded = LoadWith(hklm + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432NODE\\Borland]\r\n", kJson);
+  if (auto* e = std::get_if<ImageError>(&loaded)) ADD_FAILURE() << e->ToString();
+  loaded = LoadWith(hklm, With(kJson, "\"architecture\": 9", "\"architecture\": 0"));
+  if (auto* e = std::get_if<ImageError>(&loaded)) ADD_FAILURE() << e->ToString();
+  loaded = LoadWith(With(hklm, "[HKEY_LOCAL_MACHINE]\r\n", ""), kJson);
+  if (auto* e = std::get_if<ImageError>(&loaded)) ADD_FAILURE() << e->ToString();
+}
+
 TEST(MachineImage, MissingPartsAndErrorText) {
   ScratchImage img;
   auto loaded = LoadMachineImage(img.dir() / "nowhere");

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app.h"
-#include "platform/change_gate.h"
 #include "app/startup.h"
-#include "app/windows.h"
+#include "kit/app.h"
+#include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/text.h"
+#include "program/all_windows.h"
 #include "tweaks/frm_misc.h"
 #include "ui/headless/headless_ui.h"
 
@@ -97,12 +97,12 @@ struct MiscPage {
         shell(sim->shell),
         files(sim->files),
         m{sim->registry, sim->services, sim->wmi, shell, files, sim->firewall, sim->facts, sim->sound, sim->help} {
-    RegisterAppWindows(app);
+    RegisterAllWindows(app);
     EXPECT_EQ(sim->registry.SetValuePath(kSettings, "RestorSet", RegValue{kRegDword, {1, 0, 0, 0}}), kOk);
     StartRoutine(app);
     app.forms.Show("frmMiscellaneous", app.forms.Loaded("frmmain"));
   }
-  FrmMiscellaneous& Page() { return app.forms.Load<FrmMiscellaneous>("frmMiscellaneous"); }
+  FrmMiscellaneous& Page() { return app.forms.Load<FrmMiscellaneous>(); }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
     for (const auto& d : ui.dialogs) out.push_back(d.request.text);

@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "kit/app.h"
+#include "kit/tweak_page.h"
 #include "platform/change_gate.h"
-#include "app/windows.h"
 #include "platform/sim/sim_machine.h"
+#include "program/all_windows.h"
 #include "security/windows.h"
-#include "tweaks/tweak_page.h"
+#include "tweaks/windows.h"
 #include "ui/headless/headless_ui.h"
 
 namespace bt {
@@ -22,7 +23,7 @@ struct TweakPages : ::testing::Test {
   HeadlessUi ui;
   AppContext app{gate.machine(), session, ui};
 
-  TweakPages() { RegisterAppWindows(app); }
+  TweakPages() { RegisterAllWindows(app); }
 };
 
 TEST_F(TweakPages, PolicyPagesConfirmEvenInQuietMode) {
@@ -51,7 +52,10 @@ TEST_F(TweakPages, PolicyPagesConfirmEvenInQuietMode) {
     // On this empty machine a box that reads set from a missing value is named after it.
     EXPECT_EQ(ui.dialogs[0].request.text.substr(0, std::string(c.confirmation).size()), c.confirmation);
     EXPECT_TRUE(session.restartPending);
-    EXPECT_TRUE(app.forms.Close(page));
+    // ZevevArarod's Save closes the page itself.
+    if (app.forms.IsLoaded(c.window)) {
+      EXPECT_TRUE(app.forms.Close(page));
+    }
   }
 }
 

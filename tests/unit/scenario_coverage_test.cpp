@@ -11,8 +11,9 @@
 
 #include "cli/scenario_parse.h"
 #include "platform/text.h"
+#include "kit/tweak_page.h"
 #include "security/windows.h"
-#include "tweaks/tweak_page.h"
+#include "tweaks/windows.h"
 
 namespace bt {
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/app.h"
-#include "app/page.h"
+#include "kit/app.h"
+#include "kit/page.h"
 #include "ui/form.h"
 #include "ui/forms.h"
 #include "ui/headless/headless_ui.h"
@@ -19,7 +19,8 @@ namespace {
 // pin the runner's own rules.
 class TestMain : public Page {
  public:
-  explicit TestMain(AppContext& app) : Page(app, "frmmain", "Test Main", Return::Nowhere) {
+  static constexpr const char* kName = "frmmain";
+  explicit TestMain(AppContext& app) : Page(app, kName, "Test Main", Return::Nowhere) {
     auto openPage = [this] {
       App().forms.Hide(*this);
       App().forms.Show("frmPage", this);
@@ -45,7 +46,8 @@ class TestMain : public Page {
 
 class TestPage : public Page {
  public:
-  explicit TestPage(AppContext& app) : Page(app, "frmPage", "Page", Return::Nowhere) {
+  static constexpr const char* kName = "frmPage";
+  explicit TestPage(AppContext& app) : Page(app, kName, "Page", Return::Nowhere) {
     Add(ControlKind::Label, "Label1");
     Add(ControlKind::CheckBox, "Check1", 0).events["Click"] = [this] {
       Get("Label1").caption = "clicks " + std::to_string(++clicks_);
@@ -113,8 +115,8 @@ RunnerOptions Options() {
   RunnerOptions o;
   o.machineFolders = {BT_MACHINES_DIR};
   o.registerWindows = [](AppContext& app) {
-    RegisterWindow<TestMain>(app, "frmmain");
-    RegisterWindow<TestPage>(app, "frmPage");
+    RegisterWindow<TestMain>(app);
+    RegisterWindow<TestPage>(app);
   };
   return o;
 }
@@ -142,7 +144,7 @@ TEST(ScenarioRunner, ARefusedValidateKeepsTheFocusAndDropsTheClick) {
 TEST(Forms, AHandlerForAnEventTheControlNeverRaisesFailsTheBuild) {
   HeadlessUi ui;
   Forms forms(ui);
-  forms.Register("frmBad", [&ui] {
+  forms.RegisterAs("frmBad", [&ui] {
     auto f = std::make_unique<Form>(ui, "frmBad", "Bad");
     f->Add(ControlKind::Button, "Command1").events["Clik"] = [] {};
     return f;

@@ -6,14 +6,14 @@
 #include <map>
 #include <set>
 
-#include "app/app.h"
-#include "platform/change_gate.h"
-#include "app/frm_progress.h"
 #include "app/startup.h"
-#include "app/windows.h"
+#include "kit/app.h"
+#include "kit/frm_progress.h"
+#include "platform/change_gate.h"
 #include "platform/common.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/text.h"
+#include "program/all_windows.h"
 #include "services/frm_services.h"
 #include "services/presets.h"
 #include "services/service_table.h"
@@ -34,7 +34,7 @@ class SpyServices final : public Services {
   Status SetStartType(std::string_view n, std::uint32_t t) override {
     Call c{std::string(n), t, -1, -1};
     if (forms != nullptr)
-      if (auto* p = dynamic_cast<FrmProgress*>(forms->Loaded("frmprogress"))) c.value = p->Value(), c.max = p->Max();
+      if (auto* p = forms->Loaded<FrmProgress>()) c.value = p->Value(), c.max = p->Max();
     calls.push_back(c);
     return inner_.SetStartType(n, t);
   }
@@ -66,7 +66,7 @@ struct PresetRun {
         services(sim->services),
         m{sim->registry, services, sim->wmi, sim->shell, sim->files, sim->firewall, sim->facts, sim->sound, sim->help} {
     services.forms = &app.forms;
-    RegisterAppWindows(app);
+    RegisterAllWindows(app);
     EXPECT_EQ(sim->registry.SetValuePath(kSettings, "RestorSet", RegValue{kRegDword, {1, 0, 0, 0}}), kOk);
     StartRoutine(app);
   }
@@ -234,7 +234,7 @@ TEST(ServicePresets, QuietSafeWithoutThePageAsksOnlyAboutSharing) {
 
 TEST(ServicePresets, QuietSafeOnTheLoadedPageLeavesItsList) {
   PresetRun run;
-  auto& page = run.app.forms.Load<FrmServices>("frmServices");
+  auto& page = run.app.forms.Load<FrmServices>();
   page.Command12_Click();
   const auto items = page.Get("ListView1").items.size();
   ASSERT_GT(items, 0u);
@@ -247,7 +247,7 @@ TEST(ServicePresets, QuietSafeOnTheLoadedPageLeavesItsList) {
 
 TEST(ServicePresets, ClosingThePageDuringThePrefetchCleanUpStopsItThere) {
   PresetRun run;
-  auto& page = run.app.forms.Load<FrmServices>("frmServices");
+  auto& page = run.app.forms.Load<FrmServices>();
   const std::size_t rows = Preset(PresetId::Default).rows.size();
   std::vector<FileEntry> before;
   ASSERT_EQ(run.sim->files.Find("C:\\Windows\\Prefetch\\*.pf", &before), kOk);

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/change_gate.h"
-#include "app/windows.h"
 #include "platform/sim/sim_machine.h"
+#include "program/all_windows.h"
 #include "ui/headless/headless_ui.h"
 
 namespace bt {
@@ -23,7 +23,7 @@ struct StartupManager : ::testing::Test {
   Form* page = nullptr;
 
   StartupManager() {
-    RegisterAppWindows(app);
+    RegisterAllWindows(app);
     EXPECT_EQ(sim.registry.SetValuePath(kRun, "Kept", RegValue{kRegSz, {'a', 0}}), kOk);
     EXPECT_EQ(sim.registry.SetValuePath(kRun, "Ticked", RegValue{kRegSz, {'b', 0}}), kOk);
     page = &app.forms.Load("frmStartupManager");

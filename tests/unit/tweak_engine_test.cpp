@@ -2,12 +2,12 @@
 // auto tuner loads it.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/windows.h"
+#include "kit/app.h"
+#include "kit/tweak_page.h"
 #include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
+#include "program/all_windows.h"
 #include "tweaks/frm_performance.h"
-#include "tweaks/tweak_page.h"
 #include "ui/headless/headless_ui.h"
 
 namespace bt::tweaks {
@@ -23,7 +23,7 @@ struct TweakEngine : ::testing::Test {
   AppContext app{gate.machine(), session, ui};
 
   TweakEngine() {
-    RegisterAppWindows(app);
+    RegisterAllWindows(app);
     EXPECT_EQ(sim.registry.CreateKeyPath(kMemory), kOk);
     MemoryStatus m;
     m.totalPhys = 300ull << 20;
@@ -32,7 +32,7 @@ struct TweakEngine : ::testing::Test {
 };
 
 TEST_F(TweakEngine, QuietModeSilencesTheConfirmationButNotTheQuestion) {
-  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  auto& page = app.forms.Load<FrmPerformance>();
   EXPECT_FALSE(page.visible);
   session.quietMode = true;
   page.SetBox("Check2(1)", true);
@@ -46,7 +46,7 @@ TEST_F(TweakEngine, QuietModeSilencesTheConfirmationButNotTheQuestion) {
 }
 
 TEST_F(TweakEngine, AHiddenPageShownLaterKeepsWhatItHoldsWithoutReadingAgain) {
-  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  auto& page = app.forms.Load<FrmPerformance>();
   page.Recommend();
   EXPECT_TRUE(page.IsSet("Check22"));
   // Recommend writes nothing; only the WMI check may try to start its service.
@@ -58,11 +58,41 @@ TEST_F(TweakEngine, AHiddenPageShownLaterKeepsWhatItHoldsWithoutReadingAgain) {
 
 TEST_F(TweakEngine, AnEmptyPageOpensAllCleared) {
   // A machine without any of the page's keys: every read fails, nothing shows set.
-  auto& page = app.forms.Load<FrmPerformance>("frmPerformance");
+  auto& page = app.forms.Load<FrmPerformance>();
   for (const TweakBinding& b : page.Table().bindings) {
     SCOPED_TRACE(b.FullName());
     EXPECT_EQ(page.Bound(b).value, 0);
     EXPECT_EQ(page.Bound(b).text, "");
+  }
+}
+
+TEST_F(TweakEngine, ANameTheTableDoesNotHaveFailsTheBuildOfThePage) {
+  const struct {
+    const char* label;
+    std::function<void(TweakPageTable&)> spoil;
+    const char* error;
+  } cases[] = {
+      {"save step", [](TweakPageTable& t) { t.save.push_back(Write({"Check1(4)"})); },
+       "frmPerformance: a save step names Check1(4), which is none of its bindings"},
+      {"question", [](TweakPageTable& t) { t.save.push_back(Ask("Check9", "T", {})); },
+       "frmPerformance: a question of Save names Check9, which is none of its bindings"},
+      {"recommended", [](TweakPageTable& t) { t.recommendSets.push_back("Check1(24)"); },
+       "frmPerformance: the recommended pattern names Check1(24), which is none of its bindings"},
+      {"text box", [](TweakPageTable& t) { t.save.push_back(Always({DwordFromText(HKLM, "K", "V", "Text9")})); },
+       "frmPerformance: a save step names Text9, which the page does not have"},
+      {"button", [](TweakPageTable& t) { t.buttons.push_back({"Command9", "Go", "", TweakButton::Role::Action, ""}); },
+       "frmPerformance: the button Command9 has no handler"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TweakPageTable table = PerformanceTable();
+    c.spoil(table);
+    try {
+      TweakPage page(app, table);
+      ADD_FAILURE() << "built";
+    } catch (const std::logic_error& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
   }
 }
 

@@ -1,6 +1,10 @@
 // Looks at and drives the real windows of a running brisktune.exe, for the GUI smoke test.
 //   gui_probe wait TITLE [SECONDS]          waits for a visible top-level window
-//   gui_probe gone TITLE [SECONDS]          waits until no visible window has the title
+//   gui_probe gone TITLE SECONDS KNOWN      waits until no visible window has the title
+//   gui_probe none TITLE SECONDS KNOWN      no visible window has the title, all the while
+//                                           (a "no window" answer counts only when the probe
+//                                           sees windows: both first find the visible window
+//                                           KNOWN, known to be there, or exit 2)
 //   gui_probe list TITLE                    its child windows: class|text|visible|x,y,w,h
 //   gui_probe click TITLE CLASS TEXT        clicks the visible child (button: BM_CLICK, other: mouse)
 //   gui_probe type TITLE TEXT               clicks into its first visible edit box (so it
@@ -21,7 +25,7 @@
 //   gui_probe headertips TITLE              rests the mouse on each column heading of its
 //                                           first visible list view and prints the tip the
 //                                           program then shows on the screen: COLUMN|TEXT
-// Exit code 0 on success; a failure prints why and exits 1.
+// Exit code 0 on success; a failure prints why and exits 1 (2: the probe cannot see KNOWN).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -208,11 +212,30 @@ int wmain(int argc, wchar_t** argv) {
   double seconds = argc > 3 ? _wtof(argv[3]) : 10;
 
   if (cmd == L"wait") return WaitTop(title, seconds) ? 0 : Fail(L"no window", title);
-  if (cmd == L"gone") {
+  if (cmd == L"gone" || cmd == L"none") {
+    // Not finding a window proves something only when the probe finds the one that is there.
+    if (argc < 5) return Fail(L"usage", cmd + L" TITLE SECONDS KNOWN");
+    const std::wstring known = argv[4];
+    if (!FindTop(known)) {
+      Fail(L"cannot see the window known to be there", known);
+      return 2;
+    }
     DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
-    while (FindTop(title)) {
-      if (static_cast<LONG>(GetTickCount() - end) > 0) return Fail(L"still open", title);
-      Sleep(100);
+    if (cmd == L"gone") {
+      while (FindTop(title)) {
+        if (static_cast<LONG>(GetTickCount() - end) > 0) return Fail(L"still open", title);
+        Sleep(100);
+      }
+    } else {
+      for (;;) {
+        if (FindTop(title)) return Fail(L"a window is open", title);
+        if (static_cast<LONG>(GetTickCount() - end) > 0) break;
+        Sleep(100);
+      }
+    }
+    if (!FindTop(known)) {
+      Fail(L"lost sight of the window known to be there", known);
+      return 2;
     }
     return 0;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # GUI smoke test: the 32-bit brisktune.exe under Xvfb and Wine, driven through its real
-# windows by gui_probe.exe. Screenshots go to BUILD_DIR/gui-shots.
+# windows by gui_probe.exe. Screenshots go to BUILD_DIR/gui-shots, the program's output
+# of each start to BUILD_DIR/gui-shots/app-N.log.
 #   tests/wine/gui_smoke.sh [BUILD_DIR]     (default build/gui; display :117 or $GUI_DISPLAY)
 # One page (System) is worked from the keyboard alone: Tab order, space on a box and on Save.
 set -euo pipefail
@@ -39,20 +40,57 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 probe() { (cd "$build" && wine ./gui_probe.exe "$@" </dev/null 2>/dev/null | tr -d '\r'); }
 shot() { import -window root "$shots/$1.png"; }
+# No visible window TITLE (none: for SECONDS; gone: within SECONDS), told by a probe that
+# sees the window KNOWN, which is there: a probe that sees nothing proves nothing.
+#   absent none|gone TITLE SECONDS KNOWN     exit 0: absent, 1: there, 2: the probe is blind
+absent() {
+  local out code=0
+  out=$(probe "$1" "$2" "$3" "$4") || code=$?
+  if [ "$code" -eq 2 ]; then
+    echo "FAIL: the window probe cannot see \"$4\", which is there: its \"no window\" proves nothing ($out)"
+    failures=$((failures + 1))
+  fi
+  return "$code"
+}
 # A child window in the main window's list: CLASS|TEXT|VISIBLE
 has_child() { grep -qxF -- "$1" <(cut -d'|' -f1-3 <<<"$listing"); }
 main_title="Brisktune Pro 2.7"
 
-start_app() {
-  (cd "$build" && exec wine ./brisktune.exe >/dev/null 2>&1) &
+# Each start keeps its output (Wine's and the program's) in a log of its own.
+starts=0
+app_log=""
+start_app() {  # [COMMAND...] (default: the build's brisktune.exe)
+  starts=$((starts + 1))
+  app_log="$shots/app-$starts.log"
+  if [ $# -eq 0 ]; then set -- wine ./brisktune.exe; fi
+  (cd "$build" && exec "$@" >"$app_log" 2>&1) &
   app_pid=$!
 }
+# What a crash leaves in the output: Wine's unhandled exception or page fault (and its
+# backtrace), the C++ runtime's terminate and abort messages, a failed assertion. (Not
+# any "Unhandled": the help start's trace has HTML Help's "Unhandled tag!" warnings.)
+crash_text='wine: Unhandled|Unhandled exception|page fault|Backtrace:|terminate called|abnormal program termination|requested the Runtime to terminate|Assertion .* failed|abort\(\)'
+# The program ends by itself within 10 s, with exit code 0 and no crash in its output.
 wait_exit() {
-  local i
+  local i code=0
   for i in $(seq 1 100); do
-    kill -0 "$app_pid" 2>/dev/null || { app_pid=""; return 0; }
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid" || code=$?
+      app_pid=""
+      if [ "$code" -ne 0 ]; then
+        echo "  exit code $code (output: $app_log)"
+        return 1
+      fi
+      if grep -qE "$crash_text" "$app_log"; then
+        echo "  crash text in the output ($app_log):"
+        grep -E "$crash_text" "$app_log" | head -5 | sed 's/^/    /'
+        return 1
+      fi
+      return 0
+    fi
     sleep 0.1
   done
+  echo "  still running after 10 s"
   return 1
 }
 
@@ -129,15 +167,20 @@ if probe wait "$main_title" 20 >/dev/null; then
     probe click "$main_title" BrisktunePanel "$cat" >/dev/null || fail "cannot click $cat"
     sleep 0.3
     probe click "$main_title" BrisktunePanel "$widget" >/dev/null || fail "cannot click $widget"
-    if [ "$name" = firewall ] && probe wait "Brisktune Pro" 5 >/dev/null; then
+    if [ "$name" = firewall ]; then
       # Wine runs no firewall service: the page says so while it loads.
-      grep -qF "Windows Firewall / Internet Connection Sharing (ICS) Service is not running.  Firewall controls have been disabled." \
-        <<<"$(probe dialog "Brisktune Pro")" && pass "firewall page names the stopped service" || fail "firewall message"
-      probe answer "Brisktune Pro" OK >/dev/null
+      if probe wait "Brisktune Pro" 5 >/dev/null; then
+        message=$(probe dialog "Brisktune Pro")
+        grep -qF "Windows Firewall / Internet Connection Sharing (ICS) Service is not running.  Firewall controls have been disabled." \
+          <<<"$message" && pass "firewall page names the stopped service" || fail "firewall message: $message"
+        probe answer "Brisktune Pro" OK >/dev/null
+      else
+        fail "no message from the firewall page about the stopped service"
+      fi
     fi
     if probe wait "$title" 10 >/dev/null; then
       pass "$title opened"
-      probe gone "$main_title" 5 >/dev/null && pass "main window hidden" || fail "main window still shown over $title"
+      absent gone "$main_title" 5 "$title" >/dev/null && pass "main window hidden" || fail "main window still shown over $title"
       listing=$(probe list "$title")
       has_child "Button|$box|1" && pass "$title shows \"$box\"" || fail "$title lacks the box \"$box\""
       if [ "$name" = services ]; then
@@ -168,7 +211,7 @@ $mode|startup-mode" ;;
           shot "$(printf '%02d' "$n")-$subshot"
           n=$((n + 1))
           probe close "$sub" >/dev/null
-          probe gone "$sub" 5 >/dev/null || fail "\"$sub\" did not close"
+          absent gone "$sub" 5 "$title" >/dev/null || fail "\"$sub\" did not close"
         else
           fail "\"$sub\" did not open from $title"
         fi
@@ -182,10 +225,10 @@ $mode|startup-mode" ;;
           grep -qF "You can only enter numbers.  No commas, or other characters. For example:  10000  not 10,000." \
             <<<"$(probe dialog "Brisktune Pro")" && pass "L2 cache box refuses 10,000" || fail "validation text"
           probe answer "Brisktune Pro" OK >/dev/null
-          probe gone "Brisktune Pro" 5 >/dev/null || fail "validation message still open"
+          absent gone "Brisktune Pro" 5 "$title" >/dev/null || fail "validation message still open"
           sleep 1
-          probe wait "Brisktune Pro" 1 >/dev/null && fail "Save ran after the refused validation" \
-            || pass "the click that left the box was dropped"
+          absent none "Brisktune Pro" 1 "$title" >/dev/null && pass "the click that left the box was dropped" \
+            || fail "Save ran after the refused validation"
           has_child_of() { grep -qxF -- "$2" <(probe list "$1" | cut -d'|' -f1-3); }
           has_child_of "$title" "Edit|0|1" && pass "the box holds 0" || fail "the box does not hold 0"
         else
@@ -257,7 +300,7 @@ PAGES
   probe command "$main_title" 104 >/dev/null || fail "cannot send Exit"
   # A saved page asks for a restart on the way out (Wine's restart dialog): not now.
   if probe wait "Restart" 5 >/dev/null; then probe answer "Restart" No >/dev/null; fi
-  wait_exit && pass "Exit ends the program" || fail "program still running after Exit"
+  wait_exit && pass "Exit ends the program (exit code 0, no crash)" || fail "Exit did not end the program cleanly"
 else
   fail "main window did not appear"
 fi
@@ -265,9 +308,9 @@ fi
 # --- Second start: the question is not asked again; the close box ends the program ------
 start_app
 if probe wait "$main_title" 20 >/dev/null; then
-  probe wait "Brisktune Pro" 0.5 >/dev/null && fail "question asked again" || pass "question not asked again"
+  absent none "Brisktune Pro" 0.5 "$main_title" >/dev/null && pass "question not asked again" || fail "question asked again"
   probe close "$main_title" >/dev/null
-  wait_exit && pass "close box ends the program" || fail "program still running after close"
+  wait_exit && pass "close box ends the program (exit code 0, no crash)" || fail "the close box did not end the program cleanly"
 else
   fail "main window did not appear on the second start"
 fi
@@ -279,10 +322,8 @@ install="$WINEPREFIX/drive_c/Program Files (x86)/Holmcraft Software/Brisktune"
 rm -rf "$install"
 mkdir -p "$install"
 cp "$build/brisktune.exe" "$build/brisktune.chm" "$build/click1.wav" "$build/click2.wav" "$install/"
-help_log="$build/gui-help-trace.log"
-(cd "$build" && WINEDEBUG=+htmlhelp exec wine 'C:\Program Files (x86)\Holmcraft Software\Brisktune\brisktune.exe' \
-   >"$help_log" 2>&1) &
-app_pid=$!
+WINEDEBUG=+htmlhelp start_app wine 'C:\Program Files (x86)\Holmcraft Software\Brisktune\brisktune.exe'
+help_log=$app_log
 help_title="Brisktune Pro Help"
 if probe wait "$main_title" 20 >/dev/null; then
   # Help: Help, About -> items 105 and 106, after the five File items.
@@ -301,12 +342,12 @@ if probe wait "$main_title" 20 >/dev/null; then
       || fail "viewer contents: got [$(tr '\n' ',' <<<"$toc")], expected [$(tr '\n' ',' <<<"$want")]"
     shot 30-help
     probe close "$help_title" >/dev/null
-    probe gone "$help_title" 5 >/dev/null && pass "help viewer closed" || fail "help viewer still open"
+    absent gone "$help_title" 5 "$main_title" >/dev/null && pass "help viewer closed" || fail "help viewer still open"
   else
     fail "no help viewer; HtmlHelpW calls: $(grep -F 'HtmlHelpW' "$help_log" | head -3)"
   fi
   probe close "$main_title" >/dev/null
-  wait_exit && pass "program ends after the help" || fail "program still running after the help"
+  wait_exit && pass "program ends after the help (exit code 0, no crash)" || fail "the program did not end cleanly after the help"
 else
   fail "main window did not appear for the help test"
 fi

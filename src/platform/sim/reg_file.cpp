@@ -58,6 +58,61 @@ int LineAt(std::string_view text, size_t pos) {
   return line;
 }
 
+// Windows-1252, the ANSI code page of Western Windows: what regedit writes a REGEDIT4
+// ("Win9x/NT4 registration file") export in. The five bytes it leaves undefined become
+// the control characters of the same number, as MultiByteToWideChar makes them.
+char16_t FromAnsi(unsigned char b) {
+  static constexpr char16_t k80[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  return b >= 0x80 && b < 0xA0 ? k80[b - 0x80] : static_cast<char16_t>(b);
+}
+
+std::string AnsiToUtf8(std::string_view bytes) {
+  std::u16string w;
+  w.reserve(bytes.size());
+  for (char c : bytes) w += FromAnsi(static_cast<unsigned char>(c));
+  return Utf16ToUtf8(w);
+}
+
+// The data of hex(1), hex(2) and hex(7) in a REGEDIT4 file is ANSI text, a byte per
+// character: regedit turns it into the UTF-16 the registry keeps, byte for byte.
+std::vector<std::uint8_t> AnsiDataToUtf16(const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> out;
+  out.reserve(data.size() * 2);
+  for (std::uint8_t b : data) {
+    char16_t c = FromAnsi(b);
+    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  return out;
+}
+
+constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kHeader4 = "REGEDIT4";
+
+// Which header a (trimmed) line is: 5, 4, or 0 for none. A file joined behind another
+// brings its byte-order mark along to the start of its header.
+int HeaderOf(std::string_view line) {
+  if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  if (line == kHeader5) return 5;
+  if (line == kHeader4) return 4;
+  return 0;
+}
+
+// A file without a byte-order mark whose first line is "REGEDIT4" is ANSI text.
+bool FirstLineIsRegedit4(std::string_view bytes) {
+  for (std::string_view rest = bytes; !rest.empty();) {
+    size_t end = rest.find('\n');
+    std::string line = Trim(rest.substr(0, end));
+    if (!line.empty()) return line == kHeader4;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 // The file's text as UTF-8, whatever its encoding.
 std::variant<std::string, Refusal> Decode(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -85,7 +140,11 @@ std::variant<std::string, Refusal> Decode(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF)
     return Refusal{1, "big-endian UTF-16 is not a registry file encoding"};
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+  } else if (FirstLineIsRegedit4(bytes)) {
+    return AnsiToUtf8(bytes);
+  }
   size_t bad = 0;
   if (!ValidUtf8(bytes, &bad)) return Refusal{LineAt(bytes, bad), "text is not valid UTF-8"};
   return std::string(bytes);
@@ -126,7 +185,8 @@ std::variant<RegFileOp, std::string> ParseKeyLine(std::string_view line) {
   return op;
 }
 
-// A quoted text at s[pos] ('"' expected there). Only \\ and \" are escapes.
+// A quoted text at s[pos] ('"' expected there). The escapes are those regedit writes:
+// \\, \", and \r and \n for the line breaks inside a text.
 struct Quoted {
   std::string text;
   std::string error;  // empty when the text was read
@@ -140,6 +200,10 @@ Quoted ReadQuoted(std::string_view s, size_t& pos) {
     if (c == '\\') {
       if (pos >= s.size()) break;
       char e = s[pos++];
+      if (e == 'r' || e == 'n') {
+        q.text += e == 'r' ? '\r' : '\n';
+        continue;
+      }
       if (e != '\\' && e != '"') {
         q.error = "bad escape '\\";
         q.error += e;
@@ -181,7 +245,7 @@ std::optional<std::string> ParseHexBytes(std::string_view s, std::vector<std::ui
 }
 
 // The data after '=' of a value line. Sets op kind, type and bytes.
-std::optional<std::string> ParseData(std::string_view data, RegFileOp* op) {
+std::optional<std::string> ParseData(std::string_view data, bool regedit4, RegFileOp* op) {
   size_t pos = 0;
   SkipSpaces(data, pos);
   std::string_view rest = data.substr(pos);
@@ -234,6 +298,8 @@ std::optional<std::string> ParseData(std::string_view data, RegFileOp* op) {
     op->value.type = type;
     op->value.data.clear();
     if (auto err = ParseHexBytes(rest.substr(p + 1), &op->value.data)) return err;
+    if (regedit4 && (type == kRegSz || type == kRegExpandSz || type == kRegMultiSz))
+      op->value.data = AnsiDataToUtf16(op->value.data);
     return std::nullopt;
   }
   return "unknown value type '" + std::string(rest.substr(0, std::min<size_t>(rest.size(), 12))) + "'";
@@ -257,6 +323,7 @@ std::variant<std::vector<RegFileOp>, RegFileError> ParseRegFile(std::string_view
 
   std::vector<RegFileOp> ops;
   bool sawHeader = false;
+  bool regedit4 = false;
   bool inKey = false, inDeletedKey = false;
   std::string currentKey;
   auto fail = [](size_t index, std::string reason) {
@@ -267,12 +334,20 @@ std::variant<std::vector<RegFileOp>, RegFileError> ParseRegFile(std::string_view
     std::string line = Trim(lines[i]);
     if (!sawHeader) {
       if (line.empty()) continue;
-      if (line != "Windows Registry Editor Version 5.00" && line != "REGEDIT4")
-        return fail(i, "missing header 'Windows Registry Editor Version 5.00'");
+      int header = HeaderOf(line);
+      if (header == 0) return fail(i, "missing header 'Windows Registry Editor Version 5.00'");
       sawHeader = true;
+      regedit4 = header == 4;
       continue;
     }
     if (line.empty() || line[0] == ';') continue;
+    // Two exports joined into one file: regedit skips the second header on import. Its
+    // part starts afresh, read as its own header says.
+    if (int header = HeaderOf(line); header != 0) {
+      regedit4 = header == 4;
+      inKey = inDeletedKey = false;
+      continue;
+    }
 
     if (line[0] == '[') {
       auto parsed = ParseKeyLine(line);
@@ -317,7 +392,7 @@ std::variant<std::vector<RegFileOp>, RegFileError> ParseRegFile(std::string_view
         }
         data = joined;
       }
-      if (auto err = ParseData(data, &op)) return fail(startIndex, *err);
+      if (auto err = ParseData(data, regedit4, &op)) return fail(startIndex, *err);
       ops.push_back(std::move(op));
       continue;
     }
@@ -329,9 +404,60 @@ std::variant<std::vector<RegFileOp>, RegFileError> ParseRegFile(std::string_view
 
 namespace {
 
+// The hive a key path starts with, and the rest after its backslash.
+bool InHkeyUsers(std::string_view path, std::string_view* rest) {
+  size_t slash = path.find('\\');
+  std::string_view hive = path.substr(0, slash);
+  if (!IEquals(hive, "HKEY_USERS") && !IEquals(hive, "HKU")) return false;
+  *rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  return true;
+}
+
+}  // namespace
+
+std::vector<UsersEntry> HkeyUsersEntries(const std::vector<RegFileOp>& ops) {
+  std::vector<UsersEntry> out;
+  for (const auto& op : ops) {
+    std::string_view rest;
+    if (!InHkeyUsers(op.keyPath, &rest) || rest.empty()) continue;
+    std::string_view name = rest.substr(0, rest.find('\\'));
+    bool known = false;
+    for (const auto& e : out) known = known || IEquals(e.name, name);
+    if (!known) out.push_back(UsersEntry{std::string(name), op.line, IsUserHiveName(name)});
+  }
+  return out;
+}
+
+bool IsUserHiveName(std::string_view name) {
+  auto startsWith = [&](std::string_view p) { return name.size() > p.size() && IEquals(name.substr(0, p.size()), p); };
+  if (!startsWith("S-1-5-21-") && !startsWith("S-1-12-1-")) return false;
+  constexpr std::string_view kClasses = "_Classes";
+  return !(name.size() > kClasses.size() && IEquals(name.substr(name.size() - kClasses.size()), kClasses));
+}
+
+std::optional<RegFileError> MoveUserToCurrentUser(std::vector<RegFileOp>* ops, std::string_view name) {
+  for (auto& op : *ops) {
+    std::string_view rest;
+    if (!InHkeyUsers(op.keyPath, &rest)) continue;
+    std::string_view first = rest.substr(0, rest.find('\\'));
+    if (!IEquals(first, name)) continue;
+    std::string_view below = rest.substr(first.size());  // "" or "\\..."
+    if (below.empty() && op.kind == RegFileOp::Kind::DeleteKey)
+      return RegFileError{op.line, "deletes the whole hive of the current user (" + std::string(name) + ")"};
+    op.keyPath = "HKEY_CURRENT_USER" + std::string(below);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
 std::string Quote(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
+    if (c == '\r' || c == '\n') {
+      out += c == '\r' ? "\\r" : "\\n";
+      continue;
+    }
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
@@ -340,14 +466,15 @@ std::string Quote(std::string_view s) {
 }
 
 // A REG_SZ that reads back byte for byte from the quoted form: even length, one
-// terminating NUL, no NUL or line break inside, and text that converts both ways.
+// terminating NUL, no NUL inside, and text that converts both ways. Line breaks are
+// written \r and \n, as regedit writes them.
 bool TextForm(const RegValue& v, std::string* text) {
   const auto& d = v.data;
   if (d.size() < 2 || d.size() % 2 != 0 || d[d.size() - 1] != 0 || d[d.size() - 2] != 0) return false;
   std::u16string w;
   for (size_t i = 0; i + 2 < d.size(); i += 2) {
     char16_t c = static_cast<char16_t>(d[i] | (d[i + 1] << 8));
-    if (c == 0 || c == u'\r' || c == u'\n') return false;
+    if (c == 0) return false;
     w += c;
   }
   std::string utf8 = Utf16ToUtf8(w);

@@ -227,13 +227,16 @@ class JsonApplier {
 
   void Apply(const json& doc) {
     if (!doc.is_object()) throw Refusal{"", "the machine description must be a JSON object"};
-    Members(doc, "", {"architecture", "version", "memory", "screen", "systemColors", "windowsFolder",
-                      "programFolder", "environment", "specialFolders", "drives", "fileAttributes", "filesInUse",
-                      "junctions", "services", "firewall", "restorePoints", "wmi"});
+    Members(doc, "", {"architecture", "version", "currentUser", "memory", "screen", "systemColors",
+                      "windowsFolder", "programFolder", "environment", "specialFolders", "drives", "fileAttributes",
+                      "filesInUse", "junctions", "services", "firewall", "restorePoints", "wmi"});
     if (!doc.contains("architecture")) throw Refusal{"", "'architecture' is missing"};
     if (!doc.contains("version")) throw Refusal{"", "'version' is missing"};
     Architecture(doc["architecture"]);
     Version(doc["version"]);
+    // Which HKEY_USERS entry is HKEY_CURRENT_USER: the loader moved it there already.
+    if (doc.contains("currentUser") && Text(doc["currentUser"], "/currentUser").empty())
+      Refuse("/currentUser", "must not be empty");
     if (doc.contains("memory")) Memory(doc["memory"]);
     if (doc.contains("screen")) Screen(doc["screen"]);
     if (doc.contains("systemColors")) SystemColors(doc["systemColors"]);
@@ -625,6 +628,103 @@ bool ImageIs64Bit(std::string_view jsonText) {
   return arch == 9 || arch == 6;
 }
 
+// machine.json's "currentUser" when it is a text; nullopt when it is missing, and
+// when it cannot be read (the JSON check refuses it later, with its line).
+struct NamedUser {
+  bool readable = true;
+  std::optional<std::string> name;
+};
+NamedUser ReadNamedUser(std::string_view jsonText) {
+  json doc = json::parse(jsonText, nullptr, false);
+  if (!doc.is_object()) return {false, std::nullopt};
+  if (!doc.contains("currentUser")) return {};
+  if (!doc["currentUser"].is_string() || doc["currentUser"].get_ref<const std::string&>().empty())
+    return {false, std::nullopt};
+  return {true, doc["currentUser"].get<std::string>()};
+}
+
+// An export of the whole registry holds the logged-on user under HKEY_USERS\<SID> and
+// no HKEY_CURRENT_USER: that user's keys become HKEY_CURRENT_USER. The user is the one
+// named in machine.json, or else the one HKEY_USERS entry that is a user's hive.
+std::optional<ImageError> ChooseCurrentUser(std::vector<RegFileOp>& ops, std::string_view jsonText) {
+  constexpr const char* kRegFile = "registry.reg";
+  NamedUser named = ReadNamedUser(jsonText);
+  if (!named.readable) return std::nullopt;
+  auto entries = HkeyUsersEntries(ops);
+  std::string chosen;
+  if (named.name) {
+    for (const auto& e : entries)
+      if (IEquals(e.name, *named.name)) chosen = e.name;
+    if (chosen.empty()) {
+      Locator where(jsonText);
+      where.Run();
+      return ImageError{kJsonFile, where.LineOf("/currentUser"),
+                        "'currentUser' names " + *named.name + ", but registry.reg has no key HKEY_USERS\\" +
+                            *named.name};
+    }
+  } else {
+    std::vector<const UsersEntry*> users;
+    for (const auto& e : entries)
+      if (e.isUser) users.push_back(&e);
+    auto listed = [](const auto& list, auto name) {
+      std::string out;
+      for (const auto& e : list) out += (out.empty() ? "" : ", ") + name(e);
+      return out;
+    };
+    if (users.size() > 1) {
+      return ImageError{kRegFile, users[1]->line,
+                        "HKEY_USERS holds the hives of more than one user (" +
+                            listed(users, [](const UsersEntry* e) { return e->name; }) +
+                            "): name the current one in machine.json's \"currentUser\""};
+    }
+    if (users.empty()) {
+      bool writesCurrentUser = false;
+      for (const auto& op : ops) {
+        std::string_view hive = std::string_view(op.keyPath).substr(0, op.keyPath.find('\\'));
+        writesCurrentUser = writesCurrentUser || IEquals(hive, "HKEY_CURRENT_USER") || IEquals(hive, "HKCU");
+      }
+      if (!entries.empty() && !writesCurrentUser)
+        return ImageError{kRegFile, entries[0].line,
+                          "HKEY_USERS holds no user's hive (only " +
+                              listed(entries, [](const UsersEntry& e) { return e.name; }) +
+                              ") and the file has no HKEY_CURRENT_USER: name the current user in "
+                              "machine.json's \"currentUser\""};
+      return std::nullopt;
+    }
+    chosen = users[0]->name;
+  }
+  if (auto err = MoveUserToCurrentUser(&ops, chosen)) return ImageError{kRegFile, err->line, err->reason};
+  return std::nullopt;
+}
+
+// An export of all of HKEY_LOCAL_MACHINE (a whole-registry export starts with it) by the
+// 64-bit regedit of a 64-bit machine holds HKLM\SOFTWARE\Wow6432Node. The 32-bit regedit
+// (SysWOW64's, which a 32-bit program reaches as %windir%\regedit.exe) writes the 32-bit
+// view as HKLM\SOFTWARE and no Wow6432Node: as a 64-bit machine it would load that view
+// as the 64-bit one.
+std::optional<ImageError> CheckBothViews(const std::vector<RegFileOp>& ops, bool host64) {
+  if (!host64) return std::nullopt;
+  const RegFileOp* wholeHive = nullptr;
+  for (const auto& op : ops) {
+    std::string_view path = op.keyPath;
+    size_t slash = path.find('\\');
+    std::string_view hive = path.substr(0, slash);
+    if (!IEquals(hive, "HKEY_LOCAL_MACHINE") && !IEquals(hive, "HKLM")) continue;
+    if (slash == std::string_view::npos) {
+      if (op.kind == RegFileOp::Kind::CreateKey && !wholeHive) wholeHive = &op;
+      continue;
+    }
+    auto parts = Split(path.substr(slash + 1), '\\');
+    if (parts.size() >= 2 && IEquals(parts[0], "SOFTWARE") && IEquals(parts[1], "Wow6432Node")) return std::nullopt;
+  }
+  if (!wholeHive) return std::nullopt;
+  return ImageError{"registry.reg", wholeHive->line,
+                    "exports all of HKEY_LOCAL_MACHINE of a 64-bit machine without "
+                    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node: the 32-bit regedit (SysWOW64's, or "
+                    "%windir%\\regedit.exe started by a 32-bit program) wrote it, and it shows only the 32-bit "
+                    "view; export with the 64-bit regedit"};
+}
+
 }  // namespace
 
 std::variant<std::unique_ptr<SimMachine>, ImageError> LoadMachineImage(const std::filesystem::path& folder) {
@@ -639,7 +739,10 @@ std::variant<std::unique_ptr<SimMachine>, ImageError> LoadMachineImage(const std
   auto m = std::make_unique<SimMachine>(ImageIs64Bit(*jsonText));
   auto parsed = ParseRegFile(*regText);
   if (auto* err = std::get_if<RegFileError>(&parsed)) return ImageError{"registry.reg", err->line, err->reason};
-  if (Status s = m->registry.Apply(std::get<std::vector<RegFileOp>>(parsed)); s != kOk)
+  auto& ops = std::get<std::vector<RegFileOp>>(parsed);
+  if (auto err = CheckBothViews(ops, m->Host64Bit())) return *err;
+  if (auto err = ChooseCurrentUser(ops, *jsonText)) return *err;
+  if (Status s = m->registry.Apply(ops); s != kOk)
     return ImageError{"registry.reg", 0, "cannot be applied (error " + std::to_string(s) + ")"};
   if (auto err = ApplyJson(*m, *jsonText, &folder)) return *err;
   return m;

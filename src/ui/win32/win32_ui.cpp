@@ -321,15 +321,21 @@ void Win32Ui::FormChanged(Form& form) {
   if (FormWindow* fw = Find(form)) Sync(*fw);
 }
 
-void Win32Ui::Run(const std::function<void()>& action) {
+void Win32Ui::Run(const std::function<void()>& action, const Form* form, const Control* control) {
   ++depth_;
+  std::optional<std::string> failed;
   try {
     action();
   } catch (const std::exception& e) {
-    // A handler's failure ends that handler, never the program.
-    OutputDebugStringA(e.what());
+    failed = e.what();
   } catch (...) {
-    OutputDebugStringA("event handler failed");
+    failed = "an unknown error";
+  }
+  if (failed) {
+    // A handler's failure ends that handler, never the program, and is never silent.
+    OutputDebugStringA(failed->c_str());
+    SetWaitCursor(false);
+    (void)Message(HandlerFailure(form, control, *failed));
   }
   --depth_;
   SyncAll();
@@ -342,7 +348,7 @@ bool Win32Ui::FireChecked(ControlWindow& cw, const char* event) {
   if (!cw.fw || !cw.fw->form) return true;
   Control* c = cw.c;
   bool allowed = true;
-  Run([c, event, &allowed] { allowed = c->Fire(event); });
+  Run([c, event, &allowed] { allowed = c->Fire(event); }, cw.fw->form, c);
   return allowed;
 }
 
@@ -610,7 +616,7 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
         auto it = fw->menuItems.find(LOWORD(wp));
         if (it == fw->menuItems.end()) return false;
         Control* item = it->second;
-        ui.Run([item] { item->Fire("Click"); });
+        ui.Run([item] { item->Fire("Click"); }, fw->form, item);
         result = 0;
         return true;
       }
@@ -692,7 +698,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
       case WM_CLOSE: {
         Form* form = fw->form;
-        ui.Run([form] { if (Forms* forms = form->Owner()) forms->Close(*form); });
+        ui.Run([form] { if (Forms* forms = form->Owner()) forms->Close(*form); }, form);
         return 0;
       }
       case WM_TIMER: {
@@ -707,14 +713,14 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         Form* form = fw->form;
         int keys = GET_KEYSTATE_WPARAM(wp), rotation = GET_WHEEL_DELTA_WPARAM(wp);
         int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
-        ui.Run([=] { form->OnMouseWheel(keys, rotation, x, y); });
+        ui.Run([=] { form->OnMouseWheel(keys, rotation, x, y); }, form);
         return 0;
       }
       case WM_QUERYENDSESSION: return TRUE;
       case WM_ENDSESSION:
         if (wp) {
           Form* form = fw->form;
-          ui.Run([form] { if (Forms* forms = form->Owner()) forms->Close(*form); });
+          ui.Run([form] { if (Forms* forms = form->Owner()) forms->Close(*form); }, form);
         }
         return 0;
       default: break;

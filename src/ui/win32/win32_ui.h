@@ -56,7 +56,9 @@ class Win32Ui final : public Ui {
   void Fire(ControlWindow& cw, const char* event);
   // Fires an event that can refuse; false when its handler did.
   bool FireChecked(ControlWindow& cw, const char* event);
-  void Run(const std::function<void()>& action);
+  // Runs a handler of form (about control, when one raised it). A handler that fails is
+  // told to the user, and the window stays as it left it, usable.
+  void Run(const std::function<void()>& action, const Form* form = nullptr, const Control* control = nullptr);
   void SyncAll();
   HFONT Font(double points);
   int Px(double twips) const;

@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/page.h"
+#include "kit/page.h"
 #include "platform/registry.h"
+#include "kit/typed_number.h"
 
 namespace bt::tweaks {
 
@@ -115,15 +116,26 @@ struct TweakGroup {
   int columns = 1;      // columns of controls inside it
 };
 
+// What a button of the page's own does when clicked.
+using ButtonClick = std::function<void(TweakPage&)>;
+
 struct TweakButton {
-  enum class Role { Save, Recommend, Close, Action };
+  enum class Role { Save, Recommend, Close, SaveAndClose, Action };
   std::string name;
   std::string caption;
   std::string toolTip;
   Role role = Role::Action;
   std::string group;  // "" : the row under the groups
+  ButtonClick onClick = {};  // Action: its handler (a button without one does not build)
   ControlKind kind = ControlKind::Button;  // a clickable label ("More Info...") acts as well
 };
+
+// The handler of an action button that is a member of the page's class. The table is the
+// class's own, so a page of another class is a mistake: the click then fails loudly.
+template <class P>
+ButtonClick Calls(void (P::*member)()) {
+  return [member](TweakPage& page) { (dynamic_cast<P&>(page).*member)(); };
+}
 
 // One step of Save, run in order.
 struct SaveStep {
@@ -199,11 +211,13 @@ class TweakPage : public Page {
  protected:
   // The part of Recommend that depends on the machine, after the table's pattern.
   virtual void RecommendForMachine() {}
-  // An action button of the page.
-  virtual void Action(std::string_view /*button*/) {}
 
  private:
   void Build();
+  // Every control name the table refers to (save steps, questions, recommended pattern,
+  // text boxes a write reads) names a control of the page: a typo fails the build of
+  // the page, not the click that would reach it.
+  void CheckNames();
   void WriteBinding(const TweakBinding& b);
   void CloseCurrentKey();
   std::string Confirmation() const;
@@ -218,18 +232,11 @@ class TweakPage : public Page {
   std::set<std::string, std::less<>> unreadTexts_;
 };
 
-// A number as the user types it into a text box (blanks around it allowed); nullopt when
-// the text is not one, an empty text included.
-// Decimal only: an optional sign, digits and at most one decimal point.
-std::optional<double> TypedNumber(std::string_view text);
-// A typed number a REG_DWORD can hold: rounded (a half to the even neighbour) into 0 to
-// 4294967295; nullopt for any other text.
-std::optional<std::uint32_t> TypedDword(std::string_view text);
+// Registers a page that is only its table, with no class of its own, under the table's
+// window name.
+void RegisterTablePage(AppContext& app, const TweakPageTable& table);
 
 // The caption as a message names it: as the window shows it, without trailing blanks.
 std::string ShownCaption(std::string_view stored);
-
-// Every tweak page's table, for the tests that walk them all.
-std::vector<const TweakPageTable*> AllTweakTables();
 
 }  // namespace bt::tweaks

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
+#include "kit/session.h"
 #include "platform/common.h"
 #include "platform/machine.h"
 #include "platform/registry_access.h"

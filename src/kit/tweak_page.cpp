@@ -1,4 +1,4 @@
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 #include <charconv>
 #include <cmath>
@@ -159,37 +159,8 @@ const TweakBinding* TweakPageTable::Find(std::string_view fullName) const {
   return nullptr;
 }
 
-std::optional<double> TypedNumber(std::string_view text) {
-  std::string t = Trim(text);
-  // Decimal only: an optional sign, then digits with at most one decimal point. No
-  // exponent, no hexadecimal, no thousands separators, no "inf" or "nan".
-  std::string_view body = t;
-  bool negative = false;
-  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
-    negative = body.front() == '-';
-    body.remove_prefix(1);
-  }
-  int digits = 0, points = 0;
-  for (char c : body) {
-    if (c >= '0' && c <= '9') ++digits;
-    else if (c == '.') ++points;
-    else return std::nullopt;
-  }
-  if (digits == 0 || points > 1) return std::nullopt;
-  double d = 0;
-  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), d, std::chars_format::fixed);
-  if (ec != std::errc() || end != body.data() + body.size() || !std::isfinite(d)) return std::nullopt;
-  return negative ? -d : d;
-}
-
-std::optional<std::uint32_t> TypedDword(std::string_view text) {
-  std::optional<double> d = TypedNumber(text);
-  if (!d) return std::nullopt;
-  // Rounded as the program rounds (a half to the even neighbour), then range-checked
-  // before any conversion.
-  double r = std::nearbyint(*d);
-  if (!(r >= 0.0 && r <= 4294967295.0)) return std::nullopt;
-  return static_cast<std::uint32_t>(r);
+void RegisterTablePage(AppContext& app, const TweakPageTable& table) {
+  app.forms.RegisterAs(table.window, [&app, &table] { return std::make_unique<TweakPage>(app, table); });
 }
 
 std::string ShownCaption(std::string_view stored) {
@@ -278,11 +249,16 @@ void TweakPage::Build() {
       case TweakButton::Role::Save: c.events["Click"] = [this] { Save(); }; break;
       case TweakButton::Role::Recommend: c.events["Click"] = [this] { Recommend(); }; break;
       case TweakButton::Role::Close: c.events["Click"] = [this] { CloseWindow(); }; break;
-      case TweakButton::Role::Action: {
-        std::string name = tb.name;
-        c.events["Click"] = [this, name] { Action(name); };
+      case TweakButton::Role::SaveAndClose:
+        c.events["Click"] = [this] {
+          Save();
+          CloseWindow();
+        };
         break;
-      }
+      case TweakButton::Role::Action:
+        if (!tb.onClick) throw std::logic_error(table_.window + ": the button " + tb.name + " has no handler");
+        c.events["Click"] = [this, click = tb.onClick] { click(*this); };
+        break;
     }
     if (tb.group.empty()) bottom.push_back(&c);
     else addRow(tb.group, 0, {&c});
@@ -312,6 +288,36 @@ void TweakPage::Build() {
   }
   lay.buttons = bottom;
   layout::Arrange(*this, lay);
+  CheckNames();
+}
+
+void TweakPage::CheckNames() {
+  auto control = [this](std::string_view full, std::string_view where) {
+    auto [name, index] = SplitFullName(full);
+    if (Find(name, index) == nullptr)
+      throw std::logic_error(table_.window + ": " + std::string(where) + " names " + std::string(full) +
+                             ", which the page does not have");
+  };
+  auto binding = [this](std::string_view full, std::string_view where) {
+    if (table_.Find(full) == nullptr)
+      throw std::logic_error(table_.window + ": " + std::string(where) + " names " + std::string(full) +
+                             ", which is none of its bindings");
+  };
+  auto textBoxes = [&](const std::vector<TweakWrite>& writes, std::string_view where) {
+    for (const TweakWrite& w : writes)
+      if (w.op == TweakWrite::Op::DwordFromText || w.op == TweakWrite::Op::SzFromText) control(w.text, where);
+  };
+  for (const TweakBinding& b : table_.bindings) {
+    textBoxes(b.whenSet, "a write of " + b.FullName());
+    if (b.whenCleared) textBoxes(*b.whenCleared, "a write of " + b.FullName());
+  }
+  for (const SaveStep& step : table_.save) {
+    for (const std::string& name : step.bindings) binding(name, "a save step");
+    textBoxes(step.always, "a save step");
+    if (step.kind == SaveStep::Kind::Ask) binding(step.binding, "a question of Save");
+  }
+  for (const std::string& name : table_.recommendClears) binding(name, "the recommended pattern");
+  for (const std::string& name : table_.recommendSets) binding(name, "the recommended pattern");
 }
 
 void TweakPage::Form_Load() {
@@ -399,7 +405,7 @@ Status TweakPage::Perform(const TweakWrite& w) {
     }
     case Op::DwordFromText: {
       // Converted as the program converts a number typed in: rounded, and nothing written
-      // when the text is not a number.
+      // when the text is not a number a DWORD holds.
       std::optional<std::uint32_t> n = TypedDword(Bound(w.text).text);
       if (!n) return kOk;
       return key.WriteDword(w.name, *n);
@@ -438,11 +444,7 @@ void TweakPage::Save() {
     switch (step.kind) {
       case SaveStep::Kind::Write:
         if (step.when && !step.when(*this)) break;
-        for (const auto& name : step.bindings) {
-          const TweakBinding* b = table_.Find(name);
-          if (b == nullptr) throw std::logic_error(table_.window + ": no binding " + name);
-          WriteBinding(*b);
-        }
+        for (const auto& name : step.bindings) WriteBinding(*table_.Find(name));  // checked when built
         for (const TweakWrite& w : step.always) (void)Perform(w);
         break;
       case SaveStep::Kind::Ask: {

@@ -2,13 +2,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/page.h"
+#include "kit/page.h"
 
 namespace bt {
 
 // The progress window: a title and ProgressBar1, driven entirely by its caller.
 class FrmProgress : public Page {
  public:
+  static constexpr const char* kName = "frmprogress";
+
   explicit FrmProgress(AppContext& app);
   // The window does not scale itself: its caller places it.
   void Form_Load() override {}

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tweaks/tweak_page.h"
+#include "kit/tweak_page.h"
 
 namespace bt::tweaks {
 

@@ -1,4 +1,6 @@
-#include "app/page.h"
+#include "kit/page.h"
+
+#include "kit/window_names.h"
 
 #include "platform/common.h"
 #include "ui/scale.h"
@@ -20,9 +22,9 @@ void Page::CheckWMI() { bt::CheckWMI(ctlService1_); }
 void Page::StartWMI() { bt::StartWMI(ctlService1_); }
 
 void ShowMainWindowAgain(AppContext& app) {
-  Form* main = app.forms.Loaded("frmmain");
+  Form* main = app.forms.Loaded(windows::kMain);
   if (main == nullptr) return;
-  app.forms.Show("frmmain");
+  app.forms.Show(windows::kMain);
   main->Changed();
 }
 

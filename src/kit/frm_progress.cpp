@@ -1,12 +1,12 @@
-#include "app/frm_progress.h"
+#include "kit/frm_progress.h"
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "kit/app.h"
 
 namespace bt {
 
-FrmProgress::FrmProgress(AppContext& app) : Page(app, "frmprogress", "", Return::Nowhere) {
+FrmProgress::FrmProgress(AppContext& app) : Page(app, kName, "", Return::Nowhere) {
   width = 4800;
   height = 1140;
   Control& bar = Add(ControlKind::ProgressBar, "ProgressBar1");
@@ -15,7 +15,7 @@ FrmProgress::FrmProgress(AppContext& app) : Page(app, "frmprogress", "", Return:
 }
 
 FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max, LongWork* work) {
-  auto& f = static_cast<FrmProgress&>(app.forms.Show("frmprogress"));
+  auto& f = app.forms.Show<FrmProgress>();
   f.work_ = work;
   f.caption = std::string(title);
   Control& bar = f.Get("ProgressBar1");

@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "kit/app.h"
 
 #include "platform/text.h"
 

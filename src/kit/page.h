@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "kit/app.h"
 #include "platform/service_control.h"
 #include "ui/form.h"
 
@@ -48,10 +48,10 @@ class Page : public Form {
 // is ending: a closed main window stays closed).
 void ShowMainWindowAgain(AppContext& app);
 
-// Registers a window class under its name with the session's windows.
-template <class T>
-void RegisterWindow(AppContext& app, const char* name) {
-  app.forms.Register(name, [&app] { return std::make_unique<T>(app); });
+// Registers a window class with the session's windows, under the name it gives itself.
+template <NamedWindow T>
+void RegisterWindow(AppContext& app) {
+  app.forms.Register<T>([&app] { return std::make_unique<T>(app); });
 }
 
 }  // namespace bt

@@ -1,0 +1,23 @@
+#include "program/all_windows.h"
+
+#include "app/windows.h"
+#include "kit/frm_progress.h"
+#include "kit/page.h"
+#include "security/windows.h"
+#include "services/windows.h"
+#include "startup/windows.h"
+#include "tweaks/windows.h"
+
+namespace bt {
+
+void RegisterAllWindows(AppContext& app) {
+  RegisterWindow<FrmProgress>(app);
+  app::RegisterWindows(app);
+  tweaks::RegisterWindows(app);
+  security::RegisterWindows(app);
+  services::RegisterWindows(app);
+  startup::RegisterWindows(app);
+  app::RegisterPlaceholders(app);
+}
+
+}  // namespace bt
