@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app.h"
-#include "app/session.h"
+#include "kit/app.h"
+#include "kit/session.h"
 #include "platform/change_gate.h"
 #include "platform/registry_access.h"
 #include "platform/win32/win32_machine.h"
