@@ -15,6 +15,7 @@
 #undef DeleteFile  // the Files seam has a method of that name
 
 #include "platform/win32/win32_machine.h"
+#include "platform/win32/win32_util.h"
 #else
 #include "platform/sim/sim_machine.h"
 #endif
@@ -128,6 +129,7 @@ void RemoveService(SC_HANDLE scm, const std::wstring& name) {
 struct Backend::Impl {
   win32::Win32Machine real;
   std::vector<std::wstring> services;
+  std::vector<HWND> windows;
 };
 
 Backend::Backend(bool host64) : impl_(std::make_unique<Impl>()), machine_(impl_->real.machine()) {
@@ -160,6 +162,7 @@ Backend::Backend(bool host64) : impl_(std::make_unique<Impl>()), machine_(impl_-
 }
 
 Backend::~Backend() {
+  for (HWND h : impl_->windows) DestroyWindow(h);
   if (!impl_->services.empty()) {
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (scm) {
@@ -309,6 +312,36 @@ void Backend::AddWmiRow(std::string_view, WmiObject) {}
 void Backend::SetSpecialFolder(int, std::string) {}
 std::optional<bool> Backend::WasRecycled(std::string_view) { return std::nullopt; }
 
+std::uintptr_t Backend::OpenWindow(std::string_view title, int clientWidth, int clientHeight, bool framed) {
+  static const wchar_t* const kClass = L"BrisktuneConformanceWindow";
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClass;
+    return RegisterClassW(&wc) != 0;
+  }();
+  if (!registered) return 0;
+  DWORD style = framed ? WS_OVERLAPPEDWINDOW : WS_POPUP;
+  RECT r{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&r, style, FALSE, 0);
+  HWND h = CreateWindowExW(0, kClass, win32::Wide(title).c_str(), style, 10, 20, r.right - r.left,
+                           r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!h) return 0;
+  impl_->windows.push_back(h);
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  return reinterpret_cast<std::uintptr_t>(h);
+}
+
+std::optional<Backend::WindowPlace> Backend::PlaceOf(std::uintptr_t window) {
+  RECT r;
+  if (!GetWindowRect(reinterpret_cast<HWND>(window), &r)) return std::nullopt;
+  return WindowPlace{r.left, r.top, r.right - r.left, r.bottom - r.top, GetSystemMetrics(SM_CXSCREEN),
+                     GetSystemMetrics(SM_CYSCREEN)};
+}
+
+std::optional<std::vector<std::string>> Backend::CentredTitles() { return std::nullopt; }
+
 #else  // the simulated machine
 
 bool RunningOnWine() { return false; }
@@ -395,6 +428,15 @@ std::optional<bool> Backend::WasRecycled(std::string_view path) {
     if (IEquals(item.originalPath, path)) return true;
   return false;
 }
+
+std::uintptr_t Backend::OpenWindow(std::string_view title, int, int, bool) {
+  impl_->sim.shell.AddWindow(std::string(title));
+  return impl_->sim.shell.FindWindowByTitle(title);
+}
+
+std::optional<Backend::WindowPlace> Backend::PlaceOf(std::uintptr_t) { return std::nullopt; }
+
+std::optional<std::vector<std::string>> Backend::CentredTitles() { return impl_->sim.shell.Centred(); }
 
 #endif
 

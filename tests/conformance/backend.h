@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -106,6 +107,18 @@ class Backend {
   // Opens an existing file as a program does that shares reading only: deleting it
   // fails as "in use" until the result goes. Not held() when the file cannot be opened.
   std::unique_ptr<HeldFile> HoldOpen(std::string_view path);
+
+  // A shown top-level window of the test's own with that title and client size, framed
+  // (caption and border) or bare; closed when the backend goes. The sim learns its title.
+  std::uintptr_t OpenWindow(std::string_view title, int clientWidth, int clientHeight, bool framed);
+  struct WindowPlace {
+    int left, top, width, height;     // the window's outer rectangle
+    int screenWidth, screenHeight;
+  };
+  // Where a window is on the screen, in pixels; the sim places no window (nullopt).
+  std::optional<WindowPlace> PlaceOf(std::uintptr_t window);
+  // The titles CentreWindow was called for, in order: only the sim logs them.
+  std::optional<std::vector<std::string>> CentredTitles();
 
   // Set-up the sim needs to answer as a real machine does; nothing on the real one.
   void ExpectCommand(std::string_view commandLine, std::uint32_t exitCode);

@@ -1,5 +1,9 @@
 // Shell calls: commands with exit codes, deletes to the Recycle Bin and for good,
-// file-pattern matching, special folders.
+// file-pattern matching, special folders, placing another program's window.
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
 #include "backend.h"
 #include "file_pattern_cases.h"
 #include "platform/sim/sim_shell.h"
@@ -109,6 +113,47 @@ TEST(Shell, SpecialFolders) {
 TEST(Shell, NoWindowHasAnUnlikelyTitle) {
   Backend b;
   EXPECT_EQ(b.machine().shell.FindWindowByTitle("Brisktune conformance: no such window"), 0u);
+}
+
+// CentreWindow keeps the size and puts a box of the window's client size in the middle of
+// the screen, each half rounded to the even neighbour: a bare window is centred exactly, a
+// framed one sits off by half its frame. Odd sizes check both roundings.
+TEST(Shell, CentreWindowMovesAWindowToTheMiddle) {
+  Backend b;
+  Shell& shell = b.machine().shell;
+  auto half = [](int whole) { return whole % 4 == 1 ? whole / 2 : (whole + 1) / 2; };  // x.5 to even
+  struct Case {
+    const char* title;
+    int width, height;
+    bool framed;
+  };
+  const Case cases[] = {{"Brisktune conformance: bare window", 301, 203, false},
+                        {"Brisktune conformance: framed window", 400, 253, true}};
+  std::vector<std::string> titles;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::uintptr_t window = b.OpenWindow(c.title, c.width, c.height, c.framed);
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(shell.FindWindowByTitle(c.title), window);
+    std::optional<Backend::WindowPlace> before = b.PlaceOf(window);
+    EXPECT_TRUE(shell.CentreWindow(window));
+    titles.push_back(c.title);
+    std::optional<Backend::WindowPlace> after = b.PlaceOf(window);
+    if (!after) continue;  // the sim places nothing; it logs the call (below)
+    ASSERT_TRUE(before);
+    EXPECT_EQ(after->width, before->width);
+    EXPECT_EQ(after->height, before->height);
+    EXPECT_EQ(after->left, half(after->screenWidth - c.width));
+    EXPECT_EQ(after->top, half(after->screenHeight - c.height));
+    if (!c.framed) {
+      EXPECT_LE(std::abs(2 * after->left + after->width - after->screenWidth), 1);
+      EXPECT_LE(std::abs(2 * after->top + after->height - after->screenHeight), 1);
+    }
+  }
+  if (std::optional<std::vector<std::string>> log = b.CentredTitles()) {
+    EXPECT_EQ(*log, titles);
+  }
+  EXPECT_FALSE(shell.CentreWindow(0));
 }
 
 }  // namespace

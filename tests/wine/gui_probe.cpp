@@ -22,10 +22,14 @@
 //   gui_probe key TITLE KEY [COUNT]         posts a key press (tab, space) to the
 //                                           control holding the focus, COUNT times
 //   gui_probe checked TITLE TEXT            1 or 0: the visible check box with that text
+//   gui_probe headertips TITLE              rests the mouse on each column heading of its
+//                                           first visible list view and prints the tip the
+//                                           program then shows on the screen: COLUMN|TEXT
 // Exit code 0 on success; a failure prints why and exits 1 (2: the probe cannot see KNOWN).
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -141,6 +145,63 @@ int TreeItems(HWND tree) {
   VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
   CloseHandle(proc);
   return shown > 0 ? 0 : Fail(L"no items in", L"the tree view");
+}
+
+struct TipSearch {
+  DWORD pid;
+  std::wstring text;
+};
+
+BOOL CALLBACK MatchTip(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<TipSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != s->pid || !IsWindowVisible(h) || Class(h) != TOOLTIPS_CLASSW) return TRUE;
+  std::wstring t = Text(h);
+  if (t.empty()) return TRUE;
+  s->text = t;
+  return FALSE;
+}
+
+// The text of a tip window of process pid shown on the screen now ("" when none).
+std::wstring ShownTip(DWORD pid) {
+  TipSearch s{pid, {}};
+  EnumWindows(&MatchTip, reinterpret_cast<LPARAM>(&s));
+  return s.text;
+}
+
+// The mouse really rests on each heading (a tooltip control pops up on the mouse moves it
+// sees in its tool's window), and the tip is read from the window it shows.
+int HeaderTips(HWND list) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  auto header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  if (!header) return Fail(L"no header in", L"the list view");
+  int n = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  RECT hr, lr;
+  GetWindowRect(header, &hr);
+  GetWindowRect(list, &lr);
+  int y = (hr.top + hr.bottom) / 2, left = hr.left, shown = 0;
+  for (int i = 0; i < n; ++i) {
+    int w = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
+    int right = std::min<int>(left + w, lr.right - 4);  // the part of the heading on the screen
+    // Off the header first, until no tip is shown, so the next tip is this heading's own.
+    SetCursorPos((lr.left + lr.right) / 2, lr.bottom + 40);
+    for (int t = 0; t < 30 && !ShownTip(pid).empty(); ++t) Sleep(100);
+    SetCursorPos((left + right) / 2, y);
+    Sleep(50);
+    SetCursorPos((left + right) / 2 + 1, y);
+    std::wstring tip;
+    for (int t = 0; t < 40 && tip.empty(); ++t) {
+      Sleep(100);
+      tip = ShownTip(pid);
+    }
+    Print(std::to_wstring(i) + L"|" + tip);
+    if (!tip.empty()) ++shown;
+    left += w;
+  }
+  SetCursorPos((lr.left + lr.right) / 2, lr.bottom + 40);
+  return shown > 0 ? 0 : Fail(L"no tip shown over", L"the column headings");
 }
 
 }  // namespace
@@ -297,6 +358,11 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
       }
     return Fail(L"no visible check box", text);
+  }
+  if (cmd == L"headertips") {
+    for (const Child& c : Children(top))
+      if (c.cls == L"SysListView32" && Visible(c.hwnd)) return HeaderTips(c.hwnd);
+    return Fail(L"no visible list view in", title);
   }
   if (cmd == L"close") {
     PostMessageW(top, WM_CLOSE, 0, 0);

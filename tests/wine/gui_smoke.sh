@@ -235,6 +235,12 @@ $mode|startup-mode" ;;
           fail "no validation message"
         fi
       fi
+      if [ "$name" = startup-manager ]; then
+        # Each column heading shows its own tip when the mouse rests on it.
+        tips=$(probe headertips "$title" || true)
+        [ "$tips" = $'0|Name of the Registry Value\n1|Path to the executable' ] \
+          && pass "column headings show their tips" || fail "column heading tips: $(tr '\n' ',' <<<"$tips")"
+      fi
       if [ "$name" = system ]; then
         # The page worked from the keyboard: the first box holds the focus, Tab visits the
         # boxes row by row and then the buttons, as the page reads, and comes round again;

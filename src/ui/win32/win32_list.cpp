@@ -73,6 +73,47 @@ void SyncSortArrow(ControlWindow& cw) {
   cw.sortDescending = c.sortDescending;
 }
 
+// A column heading's tip is a tool of the form's tooltip over that header item: the
+// header is its own window, so the list view's tool would never say which column the
+// mouse is on. The places follow the columns as they are made and resized.
+void SyncHeaderTips(ControlWindow& cw) {
+  HWND tip = cw.fw->tooltip;
+  HWND header = reinterpret_cast<HWND>(SendMessageW(cw.hwnd, LVM_GETHEADER, 0, 0));
+  if (!tip || !header) return;
+  const std::vector<std::string>& want = cw.c->columnToolTips;
+  const auto n = static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 0));
+  const std::size_t had = cw.headerTips.size();
+  cw.headerTips.resize(std::max(n, had));
+  cw.headerTipRects.resize(cw.headerTips.size());
+  for (std::size_t i = 0; i < cw.headerTips.size(); ++i) {
+    const std::string text = i < n && i < want.size() ? want[i] : std::string();
+    RECT r{};
+    if (i < n) SendMessageW(header, HDM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+    std::string& shown = cw.headerTips[i];
+    if (text.empty() && shown.empty()) continue;
+    std::wstring w = Wide(text);
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_SUBCLASS;
+    ti.hwnd = header;
+    ti.uId = i;
+    ti.rect = r;
+    ti.lpszText = w.data();
+    if (shown.empty()) {
+      SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    } else if (text.empty()) {
+      SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    } else {
+      if (text != shown) SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+      if (!EqualRect(&r, &cw.headerTipRects[i])) SendMessageW(tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    shown = text;
+    cw.headerTipRects[i] = r;
+  }
+  cw.headerTips.resize(n);
+  cw.headerTipRects.resize(n);
+}
+
 // The user ticked or cleared row i: the model first, then the row's ItemCheck.
 void ToggleTick(ControlWindow& cw, int i) {
   Control& c = *cw.c;
@@ -153,6 +194,7 @@ void Update(Win32Ui& ui, ControlWindow& cw) {
   }
   flush(n);
   SyncSortArrow(cw);
+  SyncHeaderTips(cw);
 }
 
 bool Notify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result) {
@@ -209,6 +251,11 @@ bool Notify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result) {
       PostEvent(fw, &cw, "ColumnClick");
       return true;
     }
+    case HDN_ITEMCHANGEDW:
+    case HDN_ITEMCHANGEDA:
+      // A column resized by the user (the list view passes its header's notifications on).
+      SyncHeaderTips(cw);
+      return false;
     default: return false;
   }
 }

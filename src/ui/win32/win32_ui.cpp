@@ -635,6 +635,8 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
     case WM_NOTIFY: {
       auto* nm = reinterpret_cast<NMHDR*>(lp);
       ControlWindow* cw = ChildOf(fw, nm->hwndFrom);
+      // A list view's header speaks through the list view.
+      if (!cw && nm->code <= HDN_FIRST && nm->code >= HDN_LAST) cw = ChildOf(fw, GetParent(nm->hwndFrom));
       if (!cw) return false;
       const Adapter& adapter = AdapterFor(cw->c->kind);
       // A virtual list asks for its rows whenever it paints, while syncing too.

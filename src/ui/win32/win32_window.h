@@ -52,6 +52,9 @@ struct ControlWindow {
   std::vector<ShownRow> rows;
   int sortColumn = -1;
   bool sortDescending = false;
+  // List view: the tips its header items carry, and each tip's place in the header.
+  std::vector<std::string> headerTips;
+  std::vector<RECT> headerTipRects;
   // Tree view: its nodes by key, each with its item; the selection shown.
   std::unordered_map<std::string, std::unique_ptr<ShownNode>> treeNodes;
   std::vector<std::string> treeKeys;  // the model's node keys at the last sync
