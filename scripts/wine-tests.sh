@@ -48,30 +48,42 @@ if [ -z "${DISPLAY:-}" ]; then
   [ -n "$xvfb_pid" ] || { echo "wine-tests: no free display for Xvfb" >&2; exit 2; }
 fi
 
-dosdevices="$WINEPREFIX/dosdevices"
-if [ ! -f "$work/prefix-ready" ]; then
-  rm -rf "$work"
-  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-  WINEARCH=win64 wineboot --init >/dev/null 2>&1
-  wineserver -w
-  # The user folders are links into HOME; make them folders of the prefix.
-  find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do
-    rm "$link" && mkdir "$link"
-  done
-  wine winecfg -v vista >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  for view in 64 32; do
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
-      "/reg:$view" >/dev/null 2>&1
-  done
-  wineserver -w
-  touch "$work/prefix-ready"
-fi
-# What the installer puts into the Windows folder beside the program: the shortcut-arrow files.
-cp "$repo"/resources/windows/*.reg "$WINEPREFIX/drive_c/windows/"
-python3 "$repo/resources/windows/make_noarrow.py" "$WINEPREFIX/drive_c/windows/noarrow.ico"
-wineserver -p
+# Makes the prefix of WINEPREFIX (once; WORK/prefix-ready marks it done) for ARCH
+# (win64 or win32), then puts the installed files beside Windows and keeps Wine warm.
+prepare_prefix() {  # WORK ARCH
+  local work=$1 arch=$2
+  export HOME="$work/home"
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+  dosdevices="$WINEPREFIX/dosdevices"
+  if [ ! -f "$work/prefix-ready" ]; then
+    rm -rf "$work"
+    mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+    WINEARCH=$arch wineboot --init >/dev/null 2>&1
+    wineserver -w
+    # The user folders are links into HOME; make them folders of the prefix.
+    find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do
+      rm "$link" && mkdir "$link"
+    done
+    wine winecfg -v vista >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    local views=(64 32)
+    [ "$arch" = win32 ] && views=(32)   # a 32-bit Windows has one view, named without /reg
+    for view in "${views[@]}"; do
+      local flag="/reg:$view"
+      [ "$arch" = win32 ] && flag=""
+      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+        $flag >/dev/null 2>&1
+    done
+    wineserver -w
+    touch "$work/prefix-ready"
+  fi
+  # What the installer puts into the Windows folder beside the program: the shortcut-arrow files.
+  cp "$repo"/resources/windows/*.reg "$WINEPREFIX/drive_c/windows/"
+  python3 "$repo/resources/windows/make_noarrow.py" "$WINEPREFIX/drive_c/windows/noarrow.ico"
+  wineserver -p
+}
+prepare_prefix "$work" win64
 
 failures=0
 run() {  # label, then the command
@@ -195,27 +207,8 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 t32=$(date +%s)
 work32="$b32/wine32"
-export WINEPREFIX="$work32/pfx" HOME="$work32/home"
-export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
-dosdevices="$WINEPREFIX/dosdevices"
-if [ ! -f "$work32/prefix-ready" ]; then
-  rm -rf "$work32"
-  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-  WINEARCH=win32 wineboot --init >/dev/null 2>&1
-  wineserver -w
-  find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do
-    rm "$link" && mkdir "$link"
-  done
-  wine winecfg -v vista >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
-  wineserver -w
-  touch "$work32/prefix-ready"
-fi
-cp "$repo"/resources/windows/*.reg "$WINEPREFIX/drive_c/windows/"
-python3 "$repo/resources/windows/make_noarrow.py" "$WINEPREFIX/drive_c/windows/noarrow.ico"
-wineserver -p
+export WINEPREFIX="$work32/pfx"
+prepare_prefix "$work32" win32
 results="$WINEPREFIX/drive_c/bt-results"
 ln -sfn / "$dosdevices/z:"
 cd "$repo"

@@ -425,18 +425,7 @@ void ScenarioRun::RunDuring(const ScenarioLine& command) {
   lineNow_ = &command;
   // A failure here is reported on the `during` line and ends the file once the line whose
   // work ran it is done; it never unwinds through the program's own code.
-  try {
-    Dispatch(command);
-  } catch (const ScenarioStop& e) {
-    Fail(e.what());
-    duringFailed_ = true;
-  } catch (const std::exception& e) {
-    Fail(std::string("the program failed: ") + e.what());
-    duringFailed_ = true;
-  } catch (...) {
-    Fail("the program failed with an unknown exception");
-    duringFailed_ = true;
-  }
+  if (!DispatchReported(command)) duringFailed_ = true;
   line_ = outerLine;
   lineNow_ = outerNow;
 }

@@ -90,23 +90,26 @@ sim::SimMachine& ScenarioRun::Sim() {
   return *sim_;
 }
 
+// Runs one command; a failure is reported at its line, never thrown on: false then.
+bool ScenarioRun::DispatchReported(const ScenarioLine& line) {
+  try {
+    Dispatch(line);
+    return true;
+  } catch (const ScenarioStop& e) {
+    Fail(e.what());
+  } catch (const std::exception& e) {
+    Fail(std::string("the program failed: ") + e.what());
+  } catch (...) {
+    Fail("the program failed with an unknown exception");
+  }
+  return false;
+}
+
 bool ScenarioRun::Execute(const ScenarioLine& line) {
   line_ = line.line;
   lastLine_ = line.items.empty() ? line.line : line.items.back().line;
   lineNow_ = &line;
-  bool goOn = true;
-  try {
-    Dispatch(line);
-  } catch (const ScenarioStop& e) {
-    Fail(e.what());
-    goOn = false;
-  } catch (const std::exception& e) {
-    Fail(std::string("the program failed: ") + e.what());
-    goOn = false;
-  } catch (...) {
-    Fail("the program failed with an unknown exception");
-    goOn = false;
-  }
+  bool goOn = DispatchReported(line);
   if (duringFailed_) goOn = false;
   try {
     CheckQueues();

@@ -68,6 +68,7 @@ class ScenarioRun {
 
   // scenario_run.cpp
   void Dispatch(const ScenarioLine& line);
+  bool DispatchReported(const ScenarioLine& line);
   void Fail(const std::string& message);
   void Expected(const std::string& expected, const std::string& found);
   void CheckQueues();

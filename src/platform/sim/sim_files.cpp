@@ -213,6 +213,19 @@ struct SimFiles::Impl {
     return f;
   }
 
+  // The entry a path names itself (a junction, not its target); a drive's root is
+  // refused, as Windows refuses to change its attributes or times.
+  Node* Entry(std::string_view path, Status* err) const {
+    auto p = ParseWinPath(path, false, err);
+    if (!p) return nullptr;
+    if (p->parts.empty()) {
+      *err = kAccessDenied;
+      return nullptr;
+    }
+    auto f = Walk(p->drive, p->parts, p->parts.size(), false, err);
+    return f ? f->node : nullptr;
+  }
+
   // The folder that holds a path's last part, and that part's key.
   std::optional<Found> Parent(const WinPath& p, Status* err) const {
     auto f = Walk(p.drive, p.parts, p.parts.size() - 1, true, err);
@@ -354,12 +367,9 @@ Status SimFiles::GetAttributes(std::string_view path, std::uint32_t* out) {
 
 Status SimFiles::SetAttributes(std::string_view path, std::uint32_t attributes) {
   Status err = kOk;
-  auto p = ParseWinPath(path, false, &err);
-  if (!p) return err;
-  if (p->parts.empty()) return kAccessDenied;
-  auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), false, &err);
-  if (!f) return err;
-  f->node->attrs = attributes & kSettableAttributes;
+  Node* node = impl_->Entry(path, &err);
+  if (!node) return err;
+  node->attrs = attributes & kSettableAttributes;
   return kOk;
 }
 
@@ -536,14 +546,11 @@ Status SimFiles::SetListRefusal(std::string_view path, Status refusal) {
 
 Status SimFiles::SetTimes(std::string_view path, const FileTimes& times) {
   Status err = kOk;
-  auto p = ParseWinPath(path, false, &err);
-  if (!p) return err;
-  if (p->parts.empty()) return kAccessDenied;
-  auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), false, &err);
-  if (!f) return err;
-  f->node->created = times.creation;
-  f->node->accessed = times.lastAccess;
-  f->node->written = times.lastWrite;
+  Node* node = impl_->Entry(path, &err);
+  if (!node) return err;
+  node->created = times.creation;
+  node->accessed = times.lastAccess;
+  node->written = times.lastWrite;
   return kOk;
 }
 
