@@ -6,38 +6,13 @@
 # reference. Not part of the tests.
 #   bench/folder_delete.sh [BUILD_DIR] [FILES]   (default build/win32; display :118 or $BENCH_DISPLAY)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/win32}
+BENCH_BUILD=${1:-}
 files=${2:-20000}
-display=${BENCH_DISPLAY:-${GUI_DISPLAY:-:118}}
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DBT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j2 --target bench_folder_delete >/dev/null
-build=$(cd "$build" && pwd)
-
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-# shellcheck source=../tests/wine/gui_env.sh
-. "$root/tests/wine/gui_env.sh"
-gui_env_init "$build"
-# A prefix of the benchmarks' own, beside the GUI test's.
-export GUI_WINE_DIR="$build/wine-bench"
-export WINEPREFIX="$GUI_WINE_DIR/pfx" HOME="$GUI_WINE_DIR/home"
-mkdir -p "$HOME"
+bench_extra_cleanup() { if [ -n "${tree:-}" ]; then rm -rf "$tree"; fi; }
+# shellcheck source=bench_env.sh
+. "$(dirname "$0")/bench_env.sh"
+bench_start bench_folder_delete
 tree="$WINEPREFIX/drive_c/bench-tree"
-cleanup() {
-  rm -rf "$tree"
-  wineserver -k 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-sleep 1
-gui_env_prefix ""
-wineserver -p
 
 # 20 folders of 10 folders of 5 folders, the files spread over the deepest ones.
 make_tree() {

@@ -42,7 +42,21 @@ void CheckRegDataRoundTrip(const bt::RegValue& v) {
     std::fprintf(stderr, "written form refused: %s\n", written.c_str());
     FUZZ_CHECK(false);
   }
+  if (!(back == v)) std::fprintf(stderr, "written form reads back otherwise: %s\n", written.c_str());
   FUZZ_CHECK(back == v);
+}
+
+// A word written without quotes keeps "{CR}", "{LF}" or "{CRLF}" as text, but inside the
+// quotes its written form needs that is an escape, and the format has no way to write it
+// as text there: such a value cannot be written back, so its round trip is not checked.
+bool HoldsEscapeText(const ScenarioLine& line, std::size_t first) {
+  for (std::size_t i = first; i < line.words.size(); ++i) {
+    const bt::cli::Word& w = line.words[i];
+    if (w.quoted) continue;
+    for (const char* escape : {"{CR}", "{LF}", "{CRLF}"})
+      if (w.text.find(escape) != std::string::npos) return true;
+  }
+  return false;
 }
 
 void CheckLine(const ScenarioLine& line) {
@@ -53,7 +67,8 @@ void CheckLine(const ScenarioLine& line) {
     if (Try([&] {
           Args a(line, first);
           v = bt::cli::ParseRegData(a);
-        }))
+        }) &&
+        !HoldsEscapeText(line, first))
       CheckRegDataRoundTrip(v);
     Try([&] {
       Args a(line, first);
