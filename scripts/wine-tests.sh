@@ -48,6 +48,17 @@ if [ -z "${DISPLAY:-}" ]; then
   [ -n "$xvfb_pid" ] || { echo "wine-tests: no free display for Xvfb" >&2; exit 2; }
 fi
 
+# The file the conformance run sent to the Recycle Bin left its folder; it must be in the
+# scratch Trash of the prefix's HOME.
+check_recycled() {  # WHERE
+  if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
+    echo "wine-tests: recycled file found in $1"
+  else
+    echo "wine-tests: recycled file missing from $XDG_DATA_HOME/Trash/files" >&2
+    failures=$((failures + 1))
+  fi
+}
+
 # Makes the prefix of WINEPREFIX (once; WORK/prefix-ready marks it done) for ARCH
 # (win64 or win32), then puts the installed files beside Windows and keeps Wine warm.
 prepare_prefix() {  # WORK ARCH
@@ -178,13 +189,7 @@ ln -sfn "$b32" "$dosdevices/t:"
 cd "$work"
 plant_junctions
 run "conformance (i686 on a 64-bit prefix)" gtest_run conformance-i686-on-win64 'T:\tests\bt_conformance_tests.exe'
-# The file sent to the Recycle Bin left its folder; it must be in the scratch Trash.
-if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
-  echo "wine-tests: recycled file found in the scratch home's Trash"
-else
-  echo "wine-tests: recycled file missing from $XDG_DATA_HOME/Trash/files" >&2
-  failures=$((failures + 1))
-fi
+check_recycled "the scratch home's Trash"
 if [ -n "$b64" ]; then
   # Asked for, so it must be there: a missing binary fails the run instead of vanishing.
   if [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
@@ -222,12 +227,7 @@ cd "$work32"
 junctions="$WINEPREFIX/drive_c/bt-junctions"
 plant_junctions
 run "conformance (i686 on a 32-bit prefix)" gtest_run conformance-i686-on-win32 'T:\tests\bt_conformance_tests.exe'
-if [ -e "$XDG_DATA_HOME/Trash/files/bt-recycled-conformance.txt" ]; then
-  echo "wine-tests: recycled file found in the 32-bit prefix's scratch Trash"
-else
-  echo "wine-tests: recycled file missing from $XDG_DATA_HOME/Trash/files" >&2
-  failures=$((failures + 1))
-fi
+check_recycled "the 32-bit prefix's scratch Trash"
 rm -f "$dosdevices/t:"
 rm -rf "$junctions"
 echo "wine-tests: the 32-bit prefix took $(( $(date +%s) - t32 )) s"
