@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   wine wine64 wine32:i386 fonts-wine xvfb xauth x11-utils x11-apps imagemagick tango-icon-theme
   fonts-dejavu-core python3 fp-utils nsis
+  python3-samba python3-yaml ansible
 )
 
 missing=()
