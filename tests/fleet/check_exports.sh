@@ -33,23 +33,16 @@ failures=0
 ok() { echo "ok: $*"; }
 bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# A prefix no import can leave: HOME inside it, the user folders its own, no drive Z:.
-new_prefix() {  # ARCH
-  export WINEPREFIX="$work/wine-$1/pfx" HOME="$work/wine-$1/home"
-  mkdir -p "$HOME"
-  WINEARCH=$1 wineboot --init >/dev/null 2>&1
-  wineserver -w
-  find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do rm "$link" && mkdir "$link"; done
-  rm -f "$WINEPREFIX/dosdevices/z:"
-}
+# shellcheck source=../wine/scratch_prefix.sh
+. "$root/tests/wine/scratch_prefix.sh"
 
 for image in vista-x86 vista-x64; do
   if [ "$image" = vista-x86 ]; then
-    new_prefix win32; regedit=(wine regedit); view=none
+    scratch_prefix "$work/wine-win32" win32; regedit=(wine regedit); view=none
   else
     # A .reg opened on 64-bit Windows goes to the 64-bit regedit (Debian's "wine" is the
     # 32-bit loader, whose regedit writes the 32-bit view).
-    new_prefix win64; regedit=(/usr/lib/wine/wine64 regedit); view=64
+    scratch_prefix "$work/wine-win64" win64; regedit=(/usr/lib/wine/wine64 regedit); view=64
   fi
   plans=()
   while IFS=$'\t' read -r window _; do plans+=("$window --recommended"); done < <("$cli" pages --machine "$image")

@@ -16,6 +16,8 @@ for f in "$setup" "$zip" "$build/gui_probe.exe"; do
 done
 
 work="$build/wine-install"
+# shellcheck source=scratch_prefix.sh
+. "$root/tests/wine/scratch_prefix.sh"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME WINESERVER WINELOADER 2>/dev/null || true
@@ -45,15 +47,8 @@ reg_query() {
 # The values a listing names (reg.exe prints them indented under the key's name).
 values_of() { grep -E '^    [^ ]' || true; }
 
-# A prefix no file walk can leave: HOME inside it, the user folders its own, no drive Z:.
 new_prefix() {  # ARCH
-  export WINEPREFIX="$work/$1/pfx" HOME="$work/$1/home"
-  rm -rf "$work/$1"
-  mkdir -p "$HOME"
-  WINEARCH=$1 wineboot --init >/dev/null 2>&1
-  wineserver -w
-  find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l | while read -r link; do rm "$link" && mkdir "$link"; done
-  rm -f "$WINEPREFIX/dosdevices/z:"
+  scratch_prefix "$work/$1" "$1"
   wine winecfg -v vista >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
   wineserver -w
