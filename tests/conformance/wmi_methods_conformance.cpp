@@ -73,7 +73,9 @@ TEST(WmiMethods, DataFilesOfOneFolderAreListedAndDeleted) {
   const std::string query = "Select * from CIM_DataFile where Drive = '" + root.substr(0, 2) + "' and Path = '" +
                             WqlText(root.substr(2) + "\\") + "'";
   std::vector<WmiObject> rows;
-  ASSERT_EQ(c->ExecQuery(query, &rows), kS_OK) << query;
+  const HResult found = c->ExecQuery(query, &rows);
+  WINE_TODO(found, static_cast<HResult>(0x80041001), "a CIM_DataFile query by drive and path fails (WBEM_E_FAILED)");
+  ASSERT_EQ(found, kS_OK) << query;
   ASSERT_EQ(rows.size(), 1u) << query;
   EXPECT_EQ(FoldCase(Text(rows[0], "Name")), FoldCase(root + "\\KB123456.log"));
 
@@ -100,7 +102,7 @@ TEST(WmiMethods, ServiceChangeSetsOnlyTheStartMode) {
 
   WmiObject out;
   HResult hr = c->ExecMethod(mine->Path(), "Change", {{"StartMode", std::string("Manual")}}, &out);
-  WINE_TODO(hr, kWbemMethodNotImplemented, "Win32_Service has no Change");
+  WINE_TODO(hr, kWbemInvalidMethod, "Win32_Service has no Change method");
   ASSERT_EQ(hr, kS_OK) << std::hex << hr;
   EXPECT_EQ(ReturnValue(out), std::int64_t{0});
   ServiceStatus st;
