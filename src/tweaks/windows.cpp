@@ -5,12 +5,14 @@
 #include "tweaks/frm_desktop.h"
 #include "tweaks/frm_misc.h"
 #include "tweaks/frm_performance.h"
+#include "tweaks/frm_performance2.h"
 #include "tweaks/frm_startmenu.h"
 
 namespace bt::tweaks {
 
 void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmPerformance>(app);
+  RegisterWindow<FrmPerformance2>(app);
   RegisterWindow<FrmMiscellaneous>(app);
   // Pages that are only their table.
   RegisterTablePage(app, StartMenuTable());
