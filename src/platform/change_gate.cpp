@@ -422,6 +422,12 @@ struct ChangeGate::Impl {
   // ---- WMI ------------------------------------------------------------------------
 
   class GateConnection final : public WmiConnection {
+    // The registry provider's methods that only read: reads pass through unrecorded.
+    static bool ReadsOnly(std::string_view objectPath, std::string_view method) {
+      if (!IEquals(objectPath, "StdRegProv")) return false;
+      return IStartsWith(method, "Get") || IStartsWith(method, "Enum") || IEquals(method, "CheckAccess");
+    }
+
    public:
     GateConnection(Impl& impl, std::string moniker, std::unique_ptr<WmiConnection> inner)
         : impl_(impl), moniker_(std::move(moniker)), inner_(std::move(inner)) {}
@@ -431,6 +437,7 @@ struct ChangeGate::Impl {
     }
     HResult ExecMethod(std::string_view objectPath, std::string_view method, const WmiArgs& in,
                        WmiObject* out) override {
+      if (ReadsOnly(objectPath, method)) return inner_->ExecMethod(objectPath, method, in, out);
       WmiMethodChange c{moniker_, std::string(objectPath), std::string(method), in, std::nullopt, kS_OK};
       WmiObject result;
       c.result = inner_->ExecMethod(objectPath, method, in, &result);
@@ -511,11 +518,19 @@ std::span<const ChangeRecord> ChangeGate::SinceMark() const {
   return std::span<const ChangeRecord>(records_).subspan(mark_);
 }
 
+std::int64_t WmiReturnValue(const WmiMethodChange& c) {
+  if (!c.out) return 0;
+  std::optional<WmiValue> v = c.out->Get("ReturnValue");
+  return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+}
+
 bool ChangeFailed(const ChangeRecord& record) {
   return std::visit(
       [](const auto& c) -> bool {
         using T = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<T, WmiMethodChange> || std::is_same_v<T, FirewallChange>)
+        if constexpr (std::is_same_v<T, WmiMethodChange>)
+          return !Succeeded(c.result) || WmiReturnValue(c) != 0;
+        else if constexpr (std::is_same_v<T, FirewallChange>)
           return !Succeeded(c.result);
         else
           return c.result != kOk;

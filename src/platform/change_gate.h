@@ -127,6 +127,10 @@ struct FirewallChange {
 using ChangeRecord = std::variant<RegSetValueChange, RegDeleteValueChange, RegCreateKeyChange, RegDeleteKeyChange,
                                   ServiceChange, FileChange, CommandChange, WmiMethodChange, FirewallChange>;
 
+// A method's own result: the ReturnValue it gave back (a provider's error code, 0 for
+// success), 0 when it gave none.
+std::int64_t WmiReturnValue(const WmiMethodChange& change);
+
 bool ChangeFailed(const ChangeRecord& record);
 
 // The record as one line, close to the scenario syntax (see tests/scenarios/README.md):

@@ -184,6 +184,7 @@ std::string Text(const WmiMethodChange& c) {
   Line out;
   out << "wmi" << PlainWord(c.objectPath) << PlainWord(c.method);
   for (const auto& [name, value] : c.args) out << PlainWord(name) << WmiDataText(value);
+  if (std::int64_t rv = WmiReturnValue(c); rv != 0) out << "returned" << std::to_string(rv);
   return (out << HrFailure(c.result)).Text();
 }
 

@@ -87,11 +87,7 @@ bool ServiceStart(const ServiceChange& s, RegValue* start) {
 // A write through WMI's registry provider, as the registry change it made; nullopt for
 // any other method call or one that failed (its ReturnValue is the registry's status).
 std::optional<ChangeRecord> AsRegistryChange(const WmiMethodChange& w) {
-  if (!IEquals(w.objectPath, "StdRegProv") || !Succeeded(w.result)) return std::nullopt;
-  if (w.out) {
-    std::optional<WmiValue> rv = w.out->Get("ReturnValue");
-    if (rv && std::holds_alternative<std::int64_t>(*rv) && std::get<std::int64_t>(*rv) != 0) return std::nullopt;
-  }
+  if (!IEquals(w.objectPath, "StdRegProv") || !Succeeded(w.result) || WmiReturnValue(w) != 0) return std::nullopt;
   auto arg = [&](std::string_view name) -> const WmiValue* {
     for (const auto& [n, v] : w.args)
       if (IEquals(n, name)) return &v;
