@@ -83,6 +83,15 @@ void ScenarioRun::CmdService(Args& a) {
     } while (!a.Done());
     return;
   }
+  if (a.TakeIf("breaks")) {
+    do {
+      std::string call = a.Keyword("broken call", {"stop", "start", "config"});
+      services.Break(name, call == "stop" ? sim::SimServices::Call::Stop
+                           : call == "start" ? sim::SimServices::Call::Start
+                                             : sim::SimServices::Call::Config);
+    } while (!a.Done());
+    return;
+  }
   std::optional<std::string> display;
   std::optional<std::uint32_t> start;
   std::optional<bool> running;

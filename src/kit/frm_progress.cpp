@@ -14,7 +14,7 @@ FrmProgress::FrmProgress(AppContext& app) : Page(app, kName, "", Return::Nowhere
   bar.min = 0, bar.max = 100, bar.value = 0;
 }
 
-FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max, LongWork* work) {
+ProgressWindow FrmProgress::Begin(AppContext& app, std::string_view title, int max, LongWork* work) {
   auto& f = app.forms.Show<FrmProgress>();
   f.work_ = work;
   f.caption = std::string(title);
@@ -23,7 +23,25 @@ FrmProgress& FrmProgress::Begin(AppContext& app, std::string_view title, int max
   bar.value = 0;
   f.Changed();
   app.ui.ProgressShown(f.caption, bar.max);
-  return f;
+  return ProgressWindow(app, f);
+}
+
+ProgressWindow::~ProgressWindow() {
+  try {
+    Finish();
+  } catch (...) {
+    // Leaving by a failure already: that failure is the one to tell.
+  }
+}
+
+void ProgressWindow::Step() {
+  if (form_ != nullptr) form_->Step();
+}
+
+void ProgressWindow::Finish() {
+  FrmProgress* f = form_;
+  form_ = nullptr;
+  if (f != nullptr && app_->forms.Loaded<FrmProgress>() == f) f->Finish();
 }
 
 void FrmProgress::Step() {

@@ -100,7 +100,7 @@ void FrmServices::ActOnTicked(std::string_view progressText, Calls calls) {
   // and a click on the header meanwhile may sort the list.
   const std::vector<ListItem> snapshot = Get("ListView1").items;
   const int count = static_cast<int>(snapshot.size());
-  FrmProgress& progress = FrmProgress::Begin(App(), progressText, count, &work_);
+  ProgressWindow progress = FrmProgress::Begin(App(), progressText, count, &work_);
   ServiceControl& sc = ctlService1();
   for (const ListItem& row : snapshot) {
     if (!work_.Tick()) break;
