@@ -10,6 +10,7 @@ FrmProgress::FrmProgress(AppContext& app) : Page(app, kName, "", Return::Nowhere
   width = 4800;
   height = 1140;
   Control& bar = Add(ControlKind::ProgressBar, "ProgressBar1");
+  bar_ = &bar;
   bar.Place(120, 120, 4455, 375);
   bar.min = 0, bar.max = 100, bar.value = 0;
 }
@@ -18,7 +19,7 @@ ProgressWindow FrmProgress::Begin(AppContext& app, std::string_view title, int m
   auto& f = app.forms.Show<FrmProgress>();
   f.work_ = work;
   f.caption = std::string(title);
-  Control& bar = f.Get("ProgressBar1");
+  Control& bar = *f.bar_;
   bar.max = std::max(max, 0);
   bar.value = 0;
   f.Changed();
@@ -47,7 +48,7 @@ void ProgressWindow::Finish() {
 void FrmProgress::Step() {
   // The model only: the screen follows at the caller's work's repaint, a few times a
   // second, rather than once per item.
-  Control& bar = Get("ProgressBar1");
+  Control& bar = *bar_;
   bar.value = std::min(bar.value + 1, bar.max);
 }
 
@@ -62,7 +63,7 @@ void FrmProgress::Finish() {
   App().forms.Close(*this);
 }
 
-int FrmProgress::Value() { return Get("ProgressBar1").value; }
-int FrmProgress::Max() { return Get("ProgressBar1").max; }
+int FrmProgress::Value() { return bar_->value; }
+int FrmProgress::Max() { return bar_->max; }
 
 }  // namespace bt

@@ -51,6 +51,7 @@ class FrmProgress : public Page {
 
  private:
   LongWork* work_ = nullptr;
+  Control* bar_ = nullptr;
 };
 
 }  // namespace bt
