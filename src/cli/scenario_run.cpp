@@ -139,6 +139,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"firewall", &ScenarioRun::CmdFirewall},
       {"restore-point", &ScenarioRun::CmdRestorePoint},
       {"drive", &ScenarioRun::CmdDrive},
+      {"special-folder", &ScenarioRun::CmdSpecialFolder},
       {"top-window", &ScenarioRun::CmdTopWindow},
       {"start", &ScenarioRun::CmdStart},
       {"open", &ScenarioRun::CmdOpen},

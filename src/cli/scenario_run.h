@@ -100,6 +100,7 @@ class ScenarioRun {
   void CmdFirewall(Args& a);
   void CmdRestorePoint(Args& a);
   void CmdDrive(Args& a);
+  void CmdSpecialFolder(Args& a);
   void CmdTopWindow(Args& a);
 
   // scenario_act.cpp

@@ -272,6 +272,21 @@ void ScenarioRun::CmdDrive(Args& a) {
   Sim().files.AddDrive(letter, label);
 }
 
+void ScenarioRun::CmdSpecialFolder(Args& a) {
+  auto csidl = static_cast<int>(a.Integer("special folder number", 0, 255));
+  sim::SimShell& shell = Sim().shell;
+  if (a.TakeIf("virtual")) {
+    shell.SetVirtualSpecialFolder(csidl);
+  } else if (a.TakeIf("absent")) {
+    shell.RemoveSpecialFolder(csidl);
+  } else {
+    std::string path = a.Text("folder path");
+    if (path.empty()) Stop("missing folder path (or virtual, absent)");
+    shell.SetSpecialFolder(csidl, std::move(path));
+  }
+  a.End();
+}
+
 void ScenarioRun::CmdTopWindow(Args& a) {
   std::string title = a.Text("window title");
   a.End();

@@ -160,6 +160,7 @@ void Created(Win32Ui&, ControlWindow& cw) {
 void Update(Win32Ui& ui, ControlWindow& cw) {
   Control& c = *cw.c;
   HWND h = cw.hwnd;
+  SyncShellView(ui, cw);
   SyncColumns(ui, cw);
   const std::size_t n = c.items.size(), old = cw.rows.size();
   if (n != old) {
