@@ -59,7 +59,7 @@ FrmShellBrowser::FrmShellBrowser(AppContext& app) : Page(app, kName, "Shell Brow
 
   layout::PageLayout lay;
   lay.columns.resize(1);
-  lay.columns[0].groups.push_back({&frame, {{&combo, &back, &forward}, {&view}, {&label}}, false});
+  lay.columns[0].groups.push_back({&frame, {{&back, &forward, &combo}, {&view}, {&label}}, false});
   lay.buttons = {&close};
   layout::Arrange(*this, lay);
 }

@@ -160,7 +160,6 @@ void Created(Win32Ui&, ControlWindow& cw) {
 void Update(Win32Ui& ui, ControlWindow& cw) {
   Control& c = *cw.c;
   HWND h = cw.hwnd;
-  SyncShellView(ui, cw);
   SyncColumns(ui, cw);
   const std::size_t n = c.items.size(), old = cw.rows.size();
   if (n != old) {
@@ -196,6 +195,7 @@ void Update(Win32Ui& ui, ControlWindow& cw) {
   flush(n);
   SyncSortArrow(cw);
   SyncHeaderTips(cw);
+  SyncShellView(ui, cw);
 }
 
 bool Notify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result) {

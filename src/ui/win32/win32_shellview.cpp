@@ -35,9 +35,8 @@ bool Make(ControlWindow& cw) {
     return false;
   }
   (void)browser->SetOptions(EBO_NOBORDER);
-  // The list view must not paint over the view inside it, nor its header show above it.
+  // The list view must not paint over the view inside it.
   SetWindowLongPtrW(cw.hwnd, GWL_STYLE, GetWindowLongPtrW(cw.hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
-  if (HWND header = reinterpret_cast<HWND>(SendMessageW(cw.hwnd, LVM_GETHEADER, 0, 0))) ShowWindow(header, SW_HIDE);
   cw.shellView = browser;
   cw.shellViewRect = r;
   return true;
@@ -50,6 +49,9 @@ bool SyncShellView(Win32Ui&, ControlWindow& cw) {
   if (folder < 0 && cw.shellView == nullptr) return false;
   if (cw.shellView == nullptr && (cw.shellViewTried || !Make(cw))) return false;
   IExplorerBrowser* browser = Browser(cw);
+  // The list's own header (shown again whenever its columns are made) stays under the view.
+  if (HWND header = reinterpret_cast<HWND>(SendMessageW(cw.hwnd, LVM_GETHEADER, 0, 0)); header && IsWindowVisible(header))
+    ShowWindow(header, SW_HIDE);
   RECT r = ClientOf(cw.hwnd);
   if (!EqualRect(&r, &cw.shellViewRect)) {
     (void)browser->SetRect(nullptr, r);
