@@ -13,6 +13,9 @@ FrmChangePass::FrmChangePass(AppContext& app) : Page(app, kName, "Change Passwor
   password::AddButtons(*this, 1800);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
   Get("cmdCancel").events["Click"] = [this] { App().forms.Close(*this); };
+  old_ = &Get("txtUserName");
+  new_ = &Get("txtPassword");
+  again_ = &Get("Text1");
 }
 
 void FrmChangePass::Form_Load() { FitToScreen(); }
@@ -24,9 +27,9 @@ void FrmChangePass::cmdOK_Click() {
     app.forms.Close(*this);
     return;
   }
-  Control& oldBox = Get("txtUserName");
-  Control& newBox = Get("txtPassword");
-  Control& again = Get("Text1");
+  Control& oldBox = *old_;
+  Control& newBox = *new_;
+  Control& again = *again_;
   if (oldBox.text != *old) {
     oldBox.text.clear();
     Changed();

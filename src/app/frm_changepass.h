@@ -10,6 +10,12 @@ class FrmChangePass : public Page {
   explicit FrmChangePass(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();
+
+ private:
+  // Looked up when the window is built.
+  Control* old_ = nullptr;
+  Control* new_ = nullptr;
+  Control* again_ = nullptr;
 };
 
 }  // namespace bt

@@ -11,14 +11,16 @@ FrmCreatePass::FrmCreatePass(AppContext& app) : Page(app, kName, "Create Passwor
   password::AddButtons(*this, 1320);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
   Get("cmdCancel").events["Click"] = [this] { App().forms.Close(*this); };
+  first_ = &Get("txtUserName");
+  second_ = &Get("txtPassword");
 }
 
 void FrmCreatePass::Form_Load() { FitToScreen(); }
 
 void FrmCreatePass::cmdOK_Click() {
   AppContext& app = App();
-  Control& first = Get("txtUserName");
-  Control& second = Get("txtPassword");
+  Control& first = *first_;
+  Control& second = *second_;
   if (first.text != second.text) {
     password::ReportMismatch(*this, first, second);
     return;

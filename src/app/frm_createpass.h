@@ -10,6 +10,11 @@ class FrmCreatePass : public Page {
   explicit FrmCreatePass(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();
+
+ private:
+  // Looked up when the window is built.
+  Control* first_ = nullptr;
+  Control* second_ = nullptr;
 };
 
 }  // namespace bt

@@ -11,6 +11,7 @@ FrmLogin::FrmLogin(AppContext& app) : Page(app, kName, "Brisktune Login", Return
   password::AddButtons(*this, 840);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
   Get("cmdCancel").events["Click"] = [this] { cmdCancel_Click(); };
+  password_ = &Get("txtPassword");
 }
 
 void FrmLogin::Form_Load() { FitToScreen(); }
@@ -19,7 +20,7 @@ void FrmLogin::cmdOK_Click() {
   AppContext& app = App();
   std::string stored = app.reg.ReadRegString(Hive::LocalMachine, kSettingsKey, "Password");
   std::string expected = FrmMain::Decrypt(app, stored);
-  Control& box = Get("txtPassword");
+  Control& box = *password_;
   if (box.text == expected) {
     app.forms.Close(*this);
     Form& main = app.forms.Show(FrmMain::kName);

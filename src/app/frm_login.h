@@ -12,6 +12,10 @@ class FrmLogin : public Page {
   void Form_Load() override;
   void cmdOK_Click();
   void cmdCancel_Click();
+
+ private:
+  // Looked up when the window is built.
+  Control* password_ = nullptr;
 };
 
 }  // namespace bt

@@ -116,6 +116,7 @@ void FrmMain::Build() {
   icon = "brisktune";
 
   Control& header = Add(ControlKind::Label, "Label21");
+  header_ = &header;
   header.caption = caption;
   header.Place(240, 120, 6135, 495);
   header.fontSize = 18;
@@ -146,15 +147,18 @@ void FrmMain::Build() {
 
   // Widget frame with one panel per category and the scroll bar beside them.
   Control& frame = Add(ControlKind::Frame, "Frame54");
+  widgetFrame_ = &frame;
   frame.caption = kWidgetFrameCaptions[0];
   frame.Place(240, 2160, 6135, 3495);
   int perCategory[4] = {0, 0, 0, 0};
   for (const MainWidget& w : MainWidgets()) ++perCategory[w.category];
   for (int c = 0; c < 4; ++c) {
     Control& panel = Add(ControlKind::Picture, kPanels[c]);
+    panels_[c] = &panel;
     panel.container = "Frame54";
     panel.Place(kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
     Control& inner = Add(ControlKind::Picture, kInnerPanels[c]);
+    innerPanels_[c] = &inner;
     inner.container = kPanels[c];
     int rows = (perCategory[c] + kColumns - 1) / kColumns;
     inner.left = 0, inner.top = 0, inner.width = kPanelWidth;
@@ -179,6 +183,7 @@ void FrmMain::Build() {
     lbl.Place(cellLeft + 60, rowTop + 780, kCellWidth - 120, 435);
   }
   Control& scroll = Add(ControlKind::ScrollBar, "VScroll1");
+  scrollBar_ = &scroll;
   scroll.container = "Frame54";
   scroll.min = 0, scroll.max = 100, scroll.smallChange = 10, scroll.largeChange = 10;
   scroll.Place(kPanelLeft + kPanelWidth + 45, kPanelTop, 255, kPanelHeight);
@@ -195,17 +200,20 @@ void FrmMain::Build() {
     lbl.caption = r.label;
     lbl.Place(120, 270 + row * 570, 2640, 225);
     Control& bar = Add(ControlKind::ProgressBar, "ProgressBar1", r.bar);
+    bars_[r.bar] = &bar;
     bar.container = "Frame2";
     bar.min = 0, bar.max = 100, bar.value = 0;
     bar.Place(120, lbl.top + 240, 2640, 255);
   }
   Control& timer = Add(ControlKind::Timer, "Timer1");
+  timer_ = &timer;
   timer.container = "Frame2";
   timer.interval = 1000;
   timer.value = 0;
   timer.events["Timer"] = [this] { Timer1_Timer(); };
 
   Control& sounds = Add(ControlKind::CheckBox, "Check1");
+  sounds_ = &sounds;
   sounds.caption = "Disable Clicking Sound";
   sounds.toolTip = "Enables or Disables the clicking sound when using Brisktune Pro";
   sounds.Place(240, 5820, 3015, 255);
@@ -240,8 +248,8 @@ void FrmMain::Form_Load() {
   Session& s = app.session;
   // Every step runs whatever the one before it did.
   caption = VersionText();
-  Get("Label21").caption = VersionText();
-  Get("Frame54").caption = kWidgetFrameCaptions[0];
+  header_->caption = VersionText();
+  widgetFrame_->caption = kWidgetFrameCaptions[0];
 
   SetCheck1(app.reg.ReadRegDword(Hive::LocalMachine, kSettingsKey, "SoundsEnabled") == 2);
 
@@ -249,14 +257,14 @@ void FrmMain::Form_Load() {
   s.ieMajorVersion = (!ie.empty() && ie[0] >= '0' && ie[0] <= '9') ? ie[0] - '0' : 0;
 
   for (int c = 0; c < 4; ++c) {
-    Control& panel = Get(kPanels[c]);
+    Control& panel = *panels_[c];
     panel.Place(kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight);
     panel.visible = panel.enabled = c == 0;
   }
-  Get("VScroll1").visible = true;
+  scrollBar_->visible = true;
 
   s.restartPending = false;
-  Get("Timer1").value = 1;
+  timer_->value = 1;
 
   RestorePointQuestion();
 
@@ -279,7 +287,7 @@ void FrmMain::RestorePointQuestion() {
 
 void FrmMain::Form_Unload() {
   AppContext& app = App();
-  Get("Timer1").value = 0;
+  timer_->value = 0;
   if (app.session.restartPending) {
     app.ArmDialogColors();
     app.machine.shell.RestartDialog(app.ui.WindowHandle(*this), "", 6);
@@ -294,7 +302,7 @@ void FrmMain::PlayClick(const char* file) {
 }
 
 void FrmMain::SetCheck1(bool ticked) {
-  Control& c = Get("Check1");
+  Control& c = *sounds_;
   int v = ticked ? 1 : 0;
   if (c.value == v) return;
   // Like a click: setting the box runs its handler when the state changes.
@@ -304,7 +312,7 @@ void FrmMain::SetCheck1(bool ticked) {
 
 void FrmMain::Check1_Click() {
   AppContext& app = App();
-  bool off = Get("Check1").Checked();
+  bool off = sounds_->Checked();
   app.reg.WriteRegDword(Hive::LocalMachine, kSettingsKey, "SoundsEnabled", off ? 2 : 1);
   app.session.soundsOff = off;
 }
@@ -314,10 +322,10 @@ void FrmMain::Image3_Click(int index) {
   PlayClick("click1.wav");
   if (index < 3) scrollbarSelect_ = index;
   for (int c = 0; c < 4; ++c) {
-    Control& panel = Get(kPanels[c]);
+    Control& panel = *panels_[c];
     panel.visible = panel.enabled = c == index;
   }
-  Control& scroll = Get("VScroll1");
+  Control& scroll = *scrollBar_;
   if (index < 3) {
     scroll.visible = true;
     scroll.value = scroll_[index];
@@ -325,22 +333,22 @@ void FrmMain::Image3_Click(int index) {
   } else {
     scroll.visible = false;
   }
-  Get("Frame54").caption = kWidgetFrameCaptions[index];
+  widgetFrame_->caption = kWidgetFrameCaptions[index];
   Changed();
 }
 
 void FrmMain::VScroll1_Change() {
   int sel = scrollbarSelect_;
-  Control& panel = Get(kPanels[sel]);
-  Control& inner = Get(kInnerPanels[sel]);
-  int value = Get("VScroll1").value;
+  Control& panel = *panels_[sel];
+  Control& inner = *innerPanels_[sel];
+  int value = scrollBar_->value;
   inner.top = -((inner.height - panel.height) * value / 100.0);
   scroll_[sel] = value;
   Changed();
 }
 
 void FrmMain::MouseWheel(int /*mouseKeys*/, int rotation, int /*xPos*/, int /*yPos*/) {
-  Control& scroll = Get("VScroll1");
+  Control& scroll = *scrollBar_;
   int v = rotation < 1 ? std::min(scroll.value + scroll.largeChange, scroll.max)
                        : std::max(scroll.value - scroll.largeChange, scroll.min);
   scroll.value = v;
@@ -407,7 +415,7 @@ void FrmMain::Timer1_Timer() {
   long long totalRam = EvenMebibytes(m->totalPhys), availRam = EvenMebibytes(m->availPhys);
   long long totalPf = EvenMebibytes(m->totalPageFile), availPf = EvenMebibytes(m->availPageFile);
   auto set = [this](int bar, long long max, long long value, std::optional<std::string> text) {
-    Control& b = Get("ProgressBar1", bar);
+    Control& b = *bars_[bar];
     // A bar refuses a maximum of nothing and a value beyond its range; that step is skipped.
     if (max > 0) {
       b.max = static_cast<int>(std::min<long long>(max, 0x7fffffff));

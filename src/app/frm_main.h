@@ -100,6 +100,15 @@ class FrmMain : public Page {
   std::unique_ptr<HtmlHelp> help_;  // created on first use, kept for the run
   int scrollbarSelect_ = 0;
   int scroll_[3] = {0, 0, 0};
+  // Kept when built: the handlers name no control by text.
+  Control* header_ = nullptr;
+  Control* widgetFrame_ = nullptr;
+  Control* panels_[4] = {};
+  Control* innerPanels_[4] = {};
+  Control* scrollBar_ = nullptr;
+  Control* bars_[8] = {};  // by the bar's index
+  Control* timer_ = nullptr;
+  Control* sounds_ = nullptr;
 };
 
 }  // namespace bt

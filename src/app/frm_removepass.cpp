@@ -11,6 +11,7 @@ FrmRemovePass::FrmRemovePass(AppContext& app) : Page(app, kName, "Remove Passwor
   password::AddButtons(*this, 840);
   Get("cmdOK").events["Click"] = [this] { cmdOK_Click(); };
   Get("cmdCancel").events["Click"] = [this] { App().forms.Close(*this); };
+  password_ = &Get("txtPassword");
 }
 
 void FrmRemovePass::Form_Load() { FitToScreen(); }
@@ -22,7 +23,7 @@ void FrmRemovePass::cmdOK_Click() {
     app.forms.Close(*this);
     return;
   }
-  Control& box = Get("txtPassword");
+  Control& box = *password_;
   if (box.text != *stored) {
     box.text.clear();
     Changed();

@@ -10,6 +10,10 @@ class FrmRemovePass : public Page {
   explicit FrmRemovePass(AppContext& app);
   void Form_Load() override;
   void cmdOK_Click();
+
+ private:
+  // Looked up when the window is built.
+  Control* password_ = nullptr;
 };
 
 }  // namespace bt

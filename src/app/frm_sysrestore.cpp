@@ -44,6 +44,7 @@ FrmSysRestore::FrmSysRestore(AppContext& app)
   title.caption = "Before creating a System Restore Point, please give it a name:";
   title.Place(960, 120, 6375, 255);
   Control& name = Add(ControlKind::TextBox, "txtRPName");
+  name_ = &name;
   name.text = "Brisktune settings change";
   name.Place(960, 420, 6375, 315);
 
@@ -52,6 +53,7 @@ FrmSysRestore::FrmSysRestore(AppContext& app)
   opts.Place(120, 960, 3000, 255);
   for (int i = 0; i < 4; ++i) {
     Control& o = Add(ControlKind::OptionButton, "OptRP", i);
+    options_[i] = &o;
     o.caption = kOptionCaptions[i];
     o.Place(240, 1260 + i * 330, 2655, 285);
     o.events["Click"] = [this, i] { OptRP_Click(i); };
@@ -60,6 +62,7 @@ FrmSysRestore::FrmSysRestore(AppContext& app)
   info.caption = "Restore Point Type Information ";
   info.Place(3120, 960, 4215, 1935);
   Control& infoText = Add(ControlKind::Label, "lblInfo");
+  info_ = &infoText;
   infoText.container = "frameInfo";
   infoText.multiLine = true;
   infoText.Place(120, 240, 3975, 1575);
@@ -74,6 +77,7 @@ FrmSysRestore::FrmSysRestore(AppContext& app)
   listLabel.caption = "List all System Restore Points:";
   listLabel.Place(120, 3600, 3000, 255);
   Control& list = Add(ControlKind::ListBox, "ListPoints");
+  points_ = &list;
   list.Place(120, 3900, 7215, 1620);
   Control& listButton = Add(ControlKind::Button, "cmdListPoints");
   listButton.caption = "List System Restore Points";
@@ -90,7 +94,7 @@ FrmSysRestore::FrmSysRestore(AppContext& app)
 
 void FrmSysRestore::Form_Load() {
   createFailed_ = false;
-  Get("OptRP", 3).value = 1;
+  options_[3]->value = 1;
   OptRP_Click(3);
   optSel_ = 12;
   CheckWMI();
@@ -102,14 +106,14 @@ void FrmSysRestore::Form_Unload() {
 }
 
 void FrmSysRestore::CreateNamed(std::string_view name) {
-  if (!name.empty()) Get("txtRPName").text = std::string(name);
+  if (!name.empty()) name_->text = std::string(name);
   CmdCreate_Click();
 }
 
 void FrmSysRestore::OptRP_Click(int index) {
   if (index < 0 || index > 3) return;
-  for (int i = 0; i < 4; ++i) Get("OptRP", i).value = i == index ? 1 : 0;
-  Get("lblInfo").caption = kOptionInfo[index];
+  for (int i = 0; i < 4; ++i) options_[i]->value = i == index ? 1 : 0;
+  info_->caption = kOptionInfo[index];
   optSel_ = kTypes[index];
   Changed();
 }
@@ -117,7 +121,7 @@ void FrmSysRestore::OptRP_Click(int index) {
 void FrmSysRestore::CmdCreate_Click() {
   if (work_.Running()) return;  // pressed again while the point is being made
   AppContext& app = App();
-  std::string name = Get("txtRPName").text;
+  std::string name = name_->text;
   if (name.empty()) {
     app.Message("Error: You must specify a name for the system restore point before you can create it.",
                 MsgIcon::None, MsgButtons::Ok, "Error! No Name Specified:");
@@ -188,12 +192,12 @@ void FrmSysRestore::Create_Restore(const std::string& rpName, std::int16_t rpTyp
 }
 
 void FrmSysRestore::cmdListPoints_Click() {
-  Get("ListPoints").entries.clear();
+  points_->entries.clear();
   List_RestorePoints();
 }
 
 void FrmSysRestore::List_RestorePoints() {
-  Control& list = Get("ListPoints");
+  Control& list = *points_;
   std::unique_ptr<WmiConnection> conn;
   std::vector<WmiObject> points;
   if (Succeeded(App().machine.wmi.Connect(kRestoreNamespaceMoniker, &conn)) && conn) {

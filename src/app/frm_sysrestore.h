@@ -39,6 +39,11 @@ class FrmSysRestore : public RestorePointWindow {
   LongWork work_;  // the creation: wait cursor, one at a time
   std::int16_t optSel_ = 12;
   bool createFailed_ = false;
+  // Kept when built: the handlers name no control by text.
+  Control* name_ = nullptr;
+  Control* options_[4] = {};
+  Control* info_ = nullptr;
+  Control* points_ = nullptr;
 };
 
 }  // namespace bt

@@ -68,7 +68,7 @@ void ApplySetting(tweaks::TweakPage& page, const std::string& control, const std
     for (const auto& binding : page.Table().bindings) known += " " + binding.FullName();
     throw PlanError("the page " + page.Table().window + " has no setting " + control + " (its settings:" + known + ")");
   }
-  Control& c = page.Bound(control);
+  Control& c = page.Bound(*b);
   if (c.kind == ControlKind::TextBox) {
     c.text = setting;
     return;

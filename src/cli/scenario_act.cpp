@@ -163,7 +163,7 @@ void ScenarioRun::CmdClick(Args& a) {
       if (!SelectOption(form, c)) return;
     }
     c.Fire("Click");
-  });
+  }, &form, &c);
 }
 
 void ScenarioRun::CmdCheck(Args& a) {
@@ -428,6 +428,12 @@ void ScenarioRun::RunDuring(const ScenarioLine& command) {
   if (!DispatchReported(command)) duringFailed_ = true;
   line_ = outerLine;
   lineNow_ = outerNow;
+}
+
+void ScenarioRun::CmdFailures(Args& a) {
+  a.Keyword("failures mode", {"shown"});
+  a.End();
+  showFailures_ = true;
 }
 
 }  // namespace bt::cli

@@ -140,6 +140,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"firewall", &ScenarioRun::CmdFirewall},
       {"restore-point", &ScenarioRun::CmdRestorePoint},
       {"drive", &ScenarioRun::CmdDrive},
+      {"special-folder", &ScenarioRun::CmdSpecialFolder},
       {"top-window", &ScenarioRun::CmdTopWindow},
       {"start", &ScenarioRun::CmdStart},
       {"open", &ScenarioRun::CmdOpen},
@@ -161,6 +162,7 @@ void ScenarioRun::Dispatch(const ScenarioLine& line) {
       {"close", &ScenarioRun::CmdClose},
       {"tick-timer", &ScenarioRun::CmdTickTimer},
       {"during", &ScenarioRun::CmdDuring},
+      {"failures", &ScenarioRun::CmdFailures},
       {"expect", &ScenarioRun::CmdExpect},
       {"mark", &ScenarioRun::CmdMark},
   };
@@ -309,7 +311,7 @@ Control& ScenarioRun::FindControl(Form& form, const ControlRef& ref) {
   return *c;
 }
 
-void ScenarioRun::Act(const std::function<void()>& action) {
+void ScenarioRun::Act(const std::function<void()>& action, const Form* form, const Control* control) {
   Forms& forms = App().forms;
   struct Before {
     std::string name;
@@ -320,7 +322,21 @@ void ScenarioRun::Act(const std::function<void()>& action) {
   for (Form* f : forms.LoadedForms()) before.push_back({f->Name(), f, f->visible});
   const std::size_t mark = ui_.shown.size();
 
-  action();
+  if (!showFailures_) {
+    action();
+  } else {
+    std::optional<std::string> failed;
+    try {
+      action();
+    } catch (const std::exception& e) {
+      failed = e.what();
+    }
+    if (failed) {
+      // As the Win32 windows do: the handler ends, the program goes on, the user is told.
+      ui_.SetWaitCursor(false);
+      (void)ui_.Message(HandlerFailure(form, control, *failed));
+    }
+  }
 
   auto wasShown = [&](const Form* f) {
     for (const auto& b : before)

@@ -81,7 +81,9 @@ class ScenarioRun {
   Control& FindControl(Form& form, const ControlRef& ref);
   Control* TryFindControl(Form& form, const ControlRef& ref, std::string* why);
   // Runs the program's code for an action, then works out the current window.
-  void Act(const std::function<void()>& action);
+  // Runs a user's action; `form` and `control` name what the user acted on, for the
+  // message a failure of its handler shows (with `failures shown`).
+  void Act(const std::function<void()>& action, const Form* form = nullptr, const Control* control = nullptr);
 
   // scenario_setup.cpp
   void CmdMachine(Args& a);
@@ -98,6 +100,7 @@ class ScenarioRun {
   void CmdFirewall(Args& a);
   void CmdRestorePoint(Args& a);
   void CmdDrive(Args& a);
+  void CmdSpecialFolder(Args& a);
   void CmdTopWindow(Args& a);
 
   // scenario_act.cpp
@@ -121,6 +124,7 @@ class ScenarioRun {
   void CmdClose(Args& a);
   void CmdTickTimer(Args& a);
   void CmdDuring(Args& a);
+  void CmdFailures(Args& a);
   // Runs a queued `during` command at a long work's message pump.
   void RunDuring(const ScenarioLine& command);
   Control& ActionableControl(Args& a, std::string_view verb);
@@ -163,6 +167,9 @@ class ScenarioRun {
   // whether one that ran failed (the file ends after the line whose work ran it).
   std::deque<int> duringLines_;
   bool duringFailed_ = false;
+  // `failures shown`: a handler's failure is shown as the Win32 windows show it, and the
+  // scenario goes on, instead of failing the file.
+  bool showFailures_ = false;
 
   friend struct ExpectCommands;
 };

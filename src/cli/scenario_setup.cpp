@@ -83,6 +83,15 @@ void ScenarioRun::CmdService(Args& a) {
     } while (!a.Done());
     return;
   }
+  if (a.TakeIf("breaks")) {
+    do {
+      std::string call = a.Keyword("broken call", {"stop", "start", "config"});
+      services.Break(name, call == "stop" ? sim::SimServices::Call::Stop
+                           : call == "start" ? sim::SimServices::Call::Start
+                                             : sim::SimServices::Call::Config);
+    } while (!a.Done());
+    return;
+  }
   std::optional<std::string> display;
   std::optional<std::uint32_t> start;
   std::optional<bool> running;
@@ -261,6 +270,21 @@ void ScenarioRun::CmdDrive(Args& a) {
   if (a.TakeIf("label")) label = a.Text("label");
   a.End();
   Sim().files.AddDrive(letter, label);
+}
+
+void ScenarioRun::CmdSpecialFolder(Args& a) {
+  auto csidl = static_cast<int>(a.Integer("special folder number", 0, 255));
+  sim::SimShell& shell = Sim().shell;
+  if (a.TakeIf("virtual")) {
+    shell.SetVirtualSpecialFolder(csidl);
+  } else if (a.TakeIf("absent")) {
+    shell.RemoveSpecialFolder(csidl);
+  } else {
+    std::string path = a.Text("folder path");
+    if (path.empty()) Stop("missing folder path (or virtual, absent)");
+    shell.SetSpecialFolder(csidl, std::move(path));
+  }
+  a.End();
 }
 
 void ScenarioRun::CmdTopWindow(Args& a) {

@@ -6,6 +6,27 @@
 
 namespace bt {
 
+class FrmProgress;
+
+// The progress window while its caller works. It goes when the caller finishes, or leaves
+// by any other way (a failure thrown midway included), so it never outlives the work.
+class ProgressWindow {
+ public:
+  ProgressWindow(AppContext& app, FrmProgress& form) : app_(&app), form_(&form) {}
+  ProgressWindow(ProgressWindow&& other) noexcept : app_(other.app_), form_(other.form_) { other.form_ = nullptr; }
+  ProgressWindow& operator=(ProgressWindow&&) = delete;
+  ~ProgressWindow();
+
+  void Step();
+  // Closes the window (once; a window closed meanwhile is left alone).
+  void Finish();
+  FrmProgress* Window() const { return form_; }
+
+ private:
+  AppContext* app_;
+  FrmProgress* form_;
+};
+
 // The progress window: a title and ProgressBar1, driven entirely by its caller.
 class FrmProgress : public Page {
  public:
@@ -17,7 +38,8 @@ class FrmProgress : public Page {
 
   // Shows the window (modeless, no owner) with this title and the bar at 0 of max. With
   // the caller's running work, closing the window stops the work; it goes at Finish.
-  static FrmProgress& Begin(AppContext& app, std::string_view title, int max, LongWork* work = nullptr);
+  [[nodiscard]] static ProgressWindow Begin(AppContext& app, std::string_view title, int max,
+                                            LongWork* work = nullptr);
   bool Form_QueryUnload() override;
   // Raises the bar by one, up to its maximum (shown at the next repaint).
   void Step();
@@ -29,6 +51,7 @@ class FrmProgress : public Page {
 
  private:
   LongWork* work_ = nullptr;
+  Control* bar_ = nullptr;
 };
 
 }  // namespace bt

@@ -198,9 +198,11 @@ Control& TweakPage::Bound(std::string_view fullName) {
   return Get(name, index);
 }
 
-bool TweakPage::IsSet(std::string_view fullName) { return Bound(fullName).value != 0; }
-
-void TweakPage::SetBox(std::string_view fullName, bool on) { Bound(fullName).value = on ? 1 : 0; }
+const TweakBinding& TweakPage::Binding(std::string_view fullName) const {
+  if (const TweakBinding* b = table_.Find(fullName)) return *b;
+  throw std::logic_error(table_.window + ": the page's code names " + std::string(fullName) +
+                         ", which is none of its bindings");
+}
 
 void TweakPage::Build() {
   icon = "brisktune";
@@ -434,7 +436,7 @@ void TweakPage::WriteBinding(const TweakBinding& b) {
     Status s = Perform(w);
     // Only what the user sees as set (a text box always) is promised; a cleared box asks
     // for nothing.
-    if (s != kOk && set) NoteFailure(b, s);
+    if (s != kOk && (set || b.clearedIsPromised)) NoteFailure(b, s);
   }
 }
 

@@ -104,6 +104,9 @@ struct TweakBinding {
   ReadRule read;
   std::string group;  // the frame it sits in
   int column = 0;     // the column inside a group of several
+  // A write that fails is named in the confirmation also when the box is cleared: for a
+  // box whose cleared state is as much a request as its set one.
+  bool clearedIsPromised = false;
 
   std::string FullName() const { return index >= 0 ? name + "(" + std::to_string(index) + ")" : name; }
 };
@@ -197,10 +200,13 @@ class TweakPage : public Page {
   void CloseWindow() { Page::CloseWindow(); }
 
   const TweakPageTable& Table() const { return table_; }
+  // The binding of that name; a name the table does not have throws. Page code looks its
+  // bindings up once, when the page is built (members initialised from it), so a typo
+  // fails the opening of the page rather than the click that would reach it.
+  const TweakBinding& Binding(std::string_view fullName) const;
   Control& Bound(const TweakBinding& b) { return Get(b.name, b.index); }
-  Control& Bound(std::string_view fullName);
-  bool IsSet(std::string_view fullName);
-  void SetBox(std::string_view fullName, bool on);
+  bool IsSet(const TweakBinding& b) { return Bound(b).value != 0; }
+  void SetBox(const TweakBinding& b, bool on) { Bound(b).value = on ? 1 : 0; }
 
   // Runs one write now (the Save steps do it through here). Returns the status the user
   // must hear of: kOk also for a value to delete that was not there.
@@ -214,6 +220,10 @@ class TweakPage : public Page {
 
  private:
   void Build();
+  // By names the table's lists hold, which CheckNames has checked.
+  Control& Bound(std::string_view fullName);
+  bool IsSet(std::string_view fullName) { return Bound(fullName).value != 0; }
+  void SetBox(std::string_view fullName, bool on) { Bound(fullName).value = on ? 1 : 0; }
   // Every control name the table refers to (save steps, questions, recommended pattern,
   // text boxes a write reads) names a control of the page: a typo fails the build of
   // the page, not the click that would reach it.

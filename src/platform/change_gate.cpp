@@ -349,6 +349,7 @@ struct ChangeGate::Impl {
 
     bool MatchSpec(std::string_view name, std::string_view pattern) override { return sh().MatchSpec(name, pattern); }
     std::optional<std::string> SpecialFolder(int csidl) override { return sh().SpecialFolder(csidl); }
+    SpecialFolderPlace LocateSpecialFolder(int csidl) override { return sh().LocateSpecialFolder(csidl); }
     std::uintptr_t FindWindowByTitle(std::string_view title) override { return sh().FindWindowByTitle(title); }
     bool CentreWindow(std::uintptr_t window) override { return sh().CentreWindow(window); }
     int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) override {

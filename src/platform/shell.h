@@ -17,6 +17,12 @@ inline constexpr std::uint32_t kFofNoConfirmation = 0x0010;
 inline constexpr std::uint32_t kFofAllowUndo = 0x0040;
 inline constexpr std::uint32_t kFofNoErrorUi = 0x0400;
 
+// What the shell knows of a special folder.
+struct SpecialFolderPlace {
+  bool exists = false;  // the shell has the folder on this system
+  std::string path;     // its file-system path; "" for a virtual folder (none of its own)
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -33,6 +39,11 @@ class Shell {
   virtual bool MatchSpec(std::string_view name, std::string_view pattern) = 0;
   // The path of a CSIDL special folder, nullopt when it has none.
   virtual std::optional<std::string> SpecialFolder(int csidl) = 0;
+  // The special folder as the shell has it (SHGetSpecialFolderLocation), with its path.
+  virtual SpecialFolderPlace LocateSpecialFolder(int csidl) {
+    std::optional<std::string> path = SpecialFolder(csidl);
+    return {path.has_value(), path.value_or("")};
+  }
   // A top-level window with this title (no class), 0 when none.
   virtual std::uintptr_t FindWindowByTitle(std::string_view title) = 0;
   // Moves another program's top-level window, size unchanged, so that its client area

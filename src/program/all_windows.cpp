@@ -5,6 +5,7 @@
 #include "kit/page.h"
 #include "security/windows.h"
 #include "services/windows.h"
+#include "shellbrowser/windows.h"
 #include "startup/windows.h"
 #include "toolbox/windows.h"
 #include "tweaks/windows.h"
@@ -18,6 +19,7 @@ void RegisterAllWindows(AppContext& app) {
   security::RegisterWindows(app);
   services::RegisterWindows(app);
   startup::RegisterWindows(app);
+  shellbrowser::RegisterWindows(app);
   toolbox::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }

@@ -26,6 +26,7 @@ FrmFirewall::FrmFirewall(AppContext& app) : Page(app, kName, kCaption) {
   Control& frame = Add(ControlKind::Frame, "Frame1");
   frame.caption = kCaption;
   Control& list = Add(ControlKind::ListView, "ListView1");
+  list_ = &list;
   list.width = 8000 + 600;
   list.height = 4800;
   Control& add = Add(ControlKind::Button, "Command70");
@@ -46,7 +47,7 @@ FrmFirewall::FrmFirewall(AppContext& app) : Page(app, kName, kCaption) {
 }
 
 void FrmFirewall::Form_Load() {
-  Control& list = Get("ListView1");
+  Control& list = *list_;
   list.visible = false;
   list.columns = {"Application Name", "Application Path"};
   list.columnWidths = {3000, 5000};
@@ -57,7 +58,7 @@ void FrmFirewall::Form_Load() {
 }
 
 void FrmFirewall::RefreshFirewallList() {
-  Get("ListView1").items.clear();
+  list_->items.clear();
   std::vector<FirewallApp> apps;
   // The list stays empty when the firewall cannot be read.
   if (Succeeded(App().machine.firewall.List(&apps)))
@@ -69,7 +70,7 @@ void FrmFirewall::AddFirewallRow(const std::string& name, const std::string& pat
   ListItem item;
   item.cells = {name, path};
   item.key = path;  // what Remove Selected Applications removes
-  Get("ListView1").items.push_back(std::move(item));
+  list_->items.push_back(std::move(item));
 }
 
 void FrmFirewall::CheckFirewallService() {
@@ -100,7 +101,7 @@ void FrmFirewall::Command69_Click() { RemoveSelectedApplications(); }
 
 void FrmFirewall::RemoveSelectedApplications() {
   std::vector<std::string> paths;
-  for (const ListItem& item : Get("ListView1").items)
+  for (const ListItem& item : list_->items)
     if (item.selected) paths.push_back(item.key);
   for (const std::string& path : paths) (void)App().machine.firewall.Remove(path);
   RefreshFirewallList();

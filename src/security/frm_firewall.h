@@ -22,6 +22,8 @@ class FrmFirewall : public Page {
   void AddFirewallRow(const std::string& name, const std::string& path);
   void RemoveSelectedApplications();
   void CheckFirewallService();
+
+  Control* list_ = nullptr;  // kept when built: the handlers name no control by text
 };
 
 }  // namespace bt::security

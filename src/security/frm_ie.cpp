@@ -25,8 +25,7 @@ TweakBinding C(int index, const char* caption, const char* tip, const char* valu
 
 // Cleared, the value goes rather than being set to 0.
 TweakBinding CDeleted(int index, const char* caption, const char* tip, const char* value) {
-  return CheckBox("Frame3", 0, "Check1", index, caption, tip, {Dword(HKCU, kC, value, 1)},
-                  {DeleteValue(HKCU, kC, value)}, NonZero(HKCU, kC, value));
+  return Box("Frame3", 0, "Check1", index, caption, tip, {HKCU, kC, value}, 1, kRemoved, Shown::NonZero);
 }
 
 TweakPageTable MakeTable() {
@@ -118,12 +117,12 @@ const TweakPageTable& IETable() {
 
 FrmIE::FrmIE(AppContext& app) : TweakPage(app, IETable()) {
   const int ie = app.session.ieMajorVersion;
-  Control& filter = Get("Command8");
+  Control& filter = filterButton_;
   if (ie > 7) {
     filter.caption = "SmartScreen Filter";
     filter.toolTip = "Change settings for the SmartScreen Filter for Internet Explorer.";
   }
-  Control& startMode = Get("Command2");
+  Control& startMode = startModeButton_;
   startMode.visible = ie >= 8;
   if (ie == 9) {
     startMode.caption = "IE 9 Tracking Protection";
@@ -137,7 +136,7 @@ void FrmIE::Form_Load() {
   TweakPage::Form_Load();
   // The Control Panel's NoBrowserOptions hides all of Internet Options, privacy included.
   if (App().reg.OpenForRead(HKCU, kC).ReadDword("NoBrowserOptions") != 0) {
-    SetBox("Check1(8)", true);
+    SetBox(privacySettings_, true);
     Changed();
   }
 }

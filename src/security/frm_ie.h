@@ -36,6 +36,11 @@ class FrmIE : public tweaks::TweakPage {
   static constexpr const char* kNotStarted = "DNS Caching Service could not be started!";
 
  private:
+  // Looked up when the page is built.
+  const tweaks::TweakBinding& privacySettings_ = Binding("Check1(8)");
+  Control& filterButton_ = Get("Command8");
+  Control& startModeButton_ = Get("Command2");
+
   void Flush(WindowStyle style);
   bool WaitUntilRunning(ServiceControl& sc);
 };

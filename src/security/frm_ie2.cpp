@@ -1,6 +1,7 @@
 #include "security/frm_ie2.h"
 
 #include "kit/app.h"
+#include "kit/table_rows.h"
 
 namespace bt::security {
 
@@ -10,16 +11,8 @@ namespace {
 
 constexpr const char* kP = "Software\\Microsoft\\Internet Explorer\\PhishingFilter";
 
-TweakBinding Option(int number, const char* caption, const char* value, std::uint32_t data) {
-  TweakBinding b;
-  b.kind = ControlKind::OptionButton;
-  b.name = "Option" + std::to_string(number);
-  b.caption = caption;
-  b.whenSet = {Dword(HKCU, kP, value, data)};
-  b.whenCleared = std::nullopt;
-  b.read = Equals(HKCU, kP, value, data);
-  b.group = "Frame1";
-  return b;
+std::vector<TweakBinding> Filter(const char* value, std::vector<Choice> choices) {
+  return Options("Frame1", 0, {HKCU, kP, value}, std::move(choices));
 }
 
 TweakPageTable Common(const char* groupCaption, const char* saveCaption) {
@@ -36,21 +29,17 @@ TweakPageTable Common(const char* groupCaption, const char* saveCaption) {
 
 TweakPageTable MakePhishing() {
   TweakPageTable t = Common("Phishing Filter Control", "Save Phishing Filter Preferences");
-  t.bindings = {
-      Option(1, "Disable the Internet Explorer Phishing Filter (not recommended)", "Enabled", 0),
-      Option(2, "Turn off automatic checking for 'Phishing Sites'", "Enabled", 1),
-      Option(3, "Turn on automatic checking for 'Phishing Sites'", "Enabled", 2),
-  };
+  t.bindings = Filter("Enabled", {{"Option1", "Disable the Internet Explorer Phishing Filter (not recommended)", 0},
+                                   {"Option2", "Turn off automatic checking for 'Phishing Sites'", 1},
+                                   {"Option3", "Turn on automatic checking for 'Phishing Sites'", 2}});
   t.confirmation = "Your Phishing Filter Preferences have been saved to the registry.";
   return t;
 }
 
 TweakPageTable MakeSmartScreen() {
   TweakPageTable t = Common("SmartScreen Filter Control", "Save SmartScreen Filter Preferences");
-  t.bindings = {
-      Option(1, "Disable the Internet Explorer SmartScreen Filter (not recommended)", "EnabledV8", 0),
-      Option(2, "Turn on the Internet Explorer SmartScreen Filter", "EnabledV8", 1),
-  };
+  t.bindings = Filter("EnabledV8", {{"Option1", "Disable the Internet Explorer SmartScreen Filter (not recommended)", 0},
+                                     {"Option2", "Turn on the Internet Explorer SmartScreen Filter", 1}});
   t.save = {Write({"Option1", "Option2"})};
   t.confirmation = "Your SmartScreen Filter Preferences have been saved to the registry.";
   return t;

@@ -1,6 +1,7 @@
 #include "security/frm_inprivate.h"
 
 #include "kit/app.h"
+#include "kit/table_rows.h"
 
 namespace bt::security {
 
@@ -63,13 +64,12 @@ TweakPageTable MakeInPrivate() {
 
 TweakPageTable MakeTracking() {
   TweakPageTable t = Common("IE 9 Tracking Protection Options");
-  t.bindings = {
+  t.bindings = Rows({
       Label("Below you can tell Internet Explorer 9 to enable or disable Tracking Protection"),
-      Option(1, "Enable IE 9 Tracking Protection", {Dword(HKCU, kI9, "DisableTrackingProtection", 0)},
-             Equals(HKCU, kI9, "DisableTrackingProtection", 0)),
-      Option(2, "Disable IE 9 Tracking Protection", {Dword(HKCU, kI9, "DisableTrackingProtection", 1)},
-             NonZero(HKCU, kI9, "DisableTrackingProtection")),
-  };
+      Options("Frame1", 0, {HKCU, kI9, "DisableTrackingProtection"},
+              {{"Option1", "Enable IE 9 Tracking Protection", 0},
+               {"Option2", "Disable IE 9 Tracking Protection", 1, "", Shown::NonZero}}),
+  });
   t.confirmation =
       "Tracking Protection settings have been saved to the registry.  You must close Internet Explorer.  When you "
       "reopen it the setting should have taken effect.";
@@ -117,8 +117,8 @@ FrmInPrivate::FrmInPrivate(AppContext& app) : TweakPage(app, StartupModeTable(ap
 
 void FrmInPrivate::Form_Load() {
   TweakPage::Form_Load();
-  if (&Table() == &InPrivateTable() && !IsSet("Option1")) {
-    SetBox("Option2", true);
+  if (&Table() == &InPrivateTable() && !IsSet(enable_)) {
+    SetBox(disable_, true);
     Changed();
   }
 }

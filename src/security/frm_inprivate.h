@@ -22,6 +22,11 @@ class FrmInPrivate : public tweaks::TweakPage {
   void Form_Load() override;
   // Its owner, the Internet Explorer page, is still open: nothing to bring back.
   void Form_Unload() override {}
+
+ private:
+  // Looked up when the page is built: every version's table has both.
+  const tweaks::TweakBinding& enable_ = Binding("Option1");
+  const tweaks::TweakBinding& disable_ = Binding("Option2");
 };
 
 }  // namespace bt::security

@@ -22,9 +22,8 @@ constexpr const char* kExplorer = "Software\\Microsoft\\Windows\\CurrentVersion\
 // The drive allocation values are one-character texts.
 TweakBinding Allocate(int column, int index, std::string caption, std::string tip, const char* value,
                       const char* set, const char* cleared) {
-  return CheckBox("Frame1", column, "Check12", index, std::move(caption), std::move(tip),
-                  {Sz(HKLM, kWinlogon, value, set)}, {Sz(HKLM, kWinlogon, value, cleared)},
-                  TextEquals(HKLM, kWinlogon, value, set));
+  return Box("Frame1", column, "Check12", index, std::move(caption), std::move(tip), {HKLM, kWinlogon, value},
+             std::string(set), std::string(cleared));
 }
 
 // Windows restarts the shell when AutoRestartShell is missing: the box shows that.

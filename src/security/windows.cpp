@@ -24,7 +24,7 @@ void RegisterWindows(AppContext& app) {
   RegisterTablePage(app, UacTable());
   RegisterTablePage(app, LoginAuthTable());
   RegisterTablePage(app, SystemTable());
-  RegisterWindow<FrmLockDown>(app);
+  RegisterTablePage(app, LockDownTable());
   // Firewall.
   RegisterWindow<FrmFirewall>(app);
 }

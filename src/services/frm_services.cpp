@@ -10,6 +10,7 @@ FrmServices::FrmServices(AppContext& app)
     : Page(app, kName, "Vista Service Manager"), work_(*this, TickCountOf(app.machine.facts)) {
   icon = "brisktune";
   Control& list = Add(ControlKind::ListView, "ListView1");
+  list_ = &list;
   list.checkBoxes = true;
   list.columns = {"Service"};
   list.columnWidths = {4800};
@@ -72,14 +73,14 @@ void FrmServices::Command16_Click() { ActOnTicked("Changing to manual...", Calls
 void FrmServices::Command18_Click() { ActOnTicked("Starting services...", Calls::AutoAndStart); }
 
 void FrmServices::EmptyList() {
-  Get("ListView1").items.clear();
+  list_->items.clear();
   Changed();
 }
 
 void FrmServices::Query(std::string_view stateText) {
   // The list is what a running operation walks: it stays as it is until the run ends.
   if (work_.Running()) return;
-  Control& list = Get("ListView1");
+  Control& list = *list_;
   list.items.clear();
   ServiceControl& sc = ctlService1();
   for (const KnownService& s : KnownServiceTable()) {
@@ -98,9 +99,9 @@ void FrmServices::ActOnTicked(std::string_view progressText, Calls calls) {
   if (!run) return;  // pressed while a run goes on: starts nothing
   // The rows as they are now, each with its own service: the work lets messages run,
   // and a click on the header meanwhile may sort the list.
-  const std::vector<ListItem> snapshot = Get("ListView1").items;
+  const std::vector<ListItem> snapshot = list_->items;
   const int count = static_cast<int>(snapshot.size());
-  FrmProgress& progress = FrmProgress::Begin(App(), progressText, count, &work_);
+  ProgressWindow progress = FrmProgress::Begin(App(), progressText, count, &work_);
   ServiceControl& sc = ctlService1();
   for (const ListItem& row : snapshot) {
     if (!work_.Tick()) break;

@@ -38,6 +38,7 @@ class FrmServices : public Page {
   void EmptyList();
 
   LongWork work_;  // the operations and the presets, one at a time
+  Control* list_ = nullptr;  // kept when built: the handlers name no control by text
 };
 
 }  // namespace bt::services

@@ -289,7 +289,7 @@ bool ApplyPreset(AppContext& app, PresetId id, ServiceControl& sc, const std::fu
   if (!quiet && preset.emptiesList && emptyList) emptyList();
 
   const std::vector<PresetRow>& rows = quiet && id == PresetId::Safe ? QuietSafeRows() : preset.rows;
-  FrmProgress& progress = FrmProgress::Begin(app, preset.progressText, static_cast<int>(rows.size()), &work);
+  ProgressWindow progress = FrmProgress::Begin(app, preset.progressText, static_cast<int>(rows.size()), &work);
   RunPresetRows(sc, rows, sharing, [&] {
     if (!work.Tick()) return false;
     progress.Step();

@@ -77,9 +77,11 @@ FrmStartupManager::FrmStartupManager(AppContext& app) : Page(app, kName, "Startu
   Control& frame = Add(ControlKind::Frame, "Frame1");
   frame.caption = "Startup Manager";
   Control& combo = Add(ControlKind::ComboBox, "Combo4");
+  combo_ = &combo;
   combo.width = 3000;
   combo.events["Click"] = [this] { Combo4_Click(); };
   Control& list = Add(ControlKind::ListView, "ListView1");
+  list_ = &list;
   list.checkBoxes = true;
   list.width = 10500 + 600;
   list.height = 4800;
@@ -102,13 +104,13 @@ FrmStartupManager::FrmStartupManager(AppContext& app) : Page(app, kName, "Startu
 
 void FrmStartupManager::Form_Load() {
   host64_ = IsHost64Bit(App().machine.facts);
-  Control& combo = Get("Combo4");
+  Control& combo = *combo_;
   combo.entries = {kSelectKey};
   for (const StartupLocation& l : StartupLocations(host64_)) combo.entries.push_back(l.label);
   combo.listIndex = 0;
   combo.text = kSelectKey;
 
-  Control& list = Get("ListView1");
+  Control& list = *list_;
   list.columns = {"Name", "Path"};
   list.columnWidths = {3500, 7000};
   list.columnToolTips = {"Name of the Registry Value", "Path to the executable"};
@@ -116,7 +118,7 @@ void FrmStartupManager::Form_Load() {
 }
 
 const StartupLocation* FrmStartupManager::ChosenLocation() {
-  const std::string& label = Get("Combo4").text;
+  const std::string& label = combo_->text;
   for (const StartupLocation& l : kLocations)
     if (label == l.label && (host64_ || !l.wow64)) return &l;
   return nullptr;
@@ -130,7 +132,7 @@ void FrmStartupManager::Combo4_Click() {
 
 void FrmStartupManager::ListLocation(const StartupLocation& loc) {
   AppContext& app = App();
-  Control& list = Get("ListView1");
+  Control& list = *list_;
   list.items.clear();
   // The 32-bit view is reached with the plain masks, for this listing only.
   const RegistryView view32 = RegistryView::For(false);
@@ -170,7 +172,7 @@ void FrmStartupManager::OfferRestorePoint(bool* cancelled) {
 
 void FrmStartupManager::Command44_Click() {
   AppContext& app = App();
-  Control& list = Get("ListView1");
+  Control& list = *list_;
   if (!list.items.empty()) {
     bool cancelled = false;
     OfferRestorePoint(&cancelled);

@@ -46,6 +46,9 @@ class FrmStartupManager : public Page {
   void OfferRestorePoint(bool* cancelled);
 
   bool host64_ = false;
+  // Kept when built: the handlers name no control by text.
+  Control* combo_ = nullptr;
+  Control* list_ = nullptr;
 };
 
 }  // namespace bt::startup

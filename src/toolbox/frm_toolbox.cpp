@@ -147,7 +147,7 @@ void FrmToolBox::Command56_Click() {
   {
     LongWork::Run run = work_.Begin();
     if (!run) return;
-    FrmProgress& progress = FrmProgress::Begin(App(), "Searching...", 3, &work_);
+    ProgressWindow progress = FrmProgress::Begin(App(), "Searching...", 3, &work_);
     result = RemoveHotfixInformation(App(), work_, [&progress] { progress.Step(); });
     progress.Finish();
   }

@@ -20,25 +20,19 @@ constexpr const char* kAdminToolsHidden =
     "-{D20EA4E1-3957-11d2-A40B-0C5020524153}";
 
 // The namespace steps act in the view the page reads, so that on 64-bit Windows the box
-// shows what was saved. Hiding the entry is as much the user's request as showing it: a
-// step that fails is named in the confirmation whichever way the box stands.
-Status Noted(TweakPage& page, Status s) {
-  if (s != kOk) page.NoteFailure(*page.Table().Find("Check3(3)"), s);
-  return s;
-}
-
+// shows what was saved.
 TweakWrite DeleteKey(const char* key) {
   return Custom(std::string("delete key HKLM\\") + key, [key](TweakPage& page) -> Status {
     const RegistryAccess& reg = page.App().reg;
     // A key that is not there is already gone: nothing to ask the registry for.
     if (reg.OpenForRead(HKLM, key).OpenStatus() == kFileNotFound) return kOk;
-    return Noted(page, reg.TryDeleteRegKey(HKLM, key));
+    return reg.TryDeleteRegKey(HKLM, key);
   });
 }
 
 TweakWrite CreateKey(const char* key) {
   return Custom(std::string("create key HKLM\\") + key, [key](TweakPage& page) -> Status {
-    return Noted(page, page.App().reg.TryCreateRegKey(HKLM, key));
+    return page.App().reg.TryCreateRegKey(HKLM, key);
   });
 }
 
@@ -46,12 +40,23 @@ TweakWrite NameEntry(const char* key) {
   return Custom(std::string("set HKLM\\") + key + " @ REG_SZ \"Administrative Tools\"",
                 [key](TweakPage& page) -> Status {
                   OpenedKey k = page.App().reg.OpenForWrite(HKLM, key);
-                  return Noted(page, k.WriteString("", "Administrative Tools"));
+                  return k.WriteString("", "Administrative Tools");
                 });
 }
 
 std::vector<TweakWrite> NameSpaceSteps(const char* gone, const char* made) {
   return {DeleteKey(gone), CreateKey(made), NameEntry(made)};
+}
+
+// Hiding the entry is as much the user's request as showing it: a step that fails is
+// named in the confirmation whichever way the box stands.
+TweakBinding AdminToolsBox(std::string group) {
+  TweakBinding b = CheckBox(std::move(group), 0, "Check3", 3, "Show Administrative Tools in Control Panel",
+                            "This tweak allows you to change whether the \"Administrative Tools\" applet is shown in the Control Panel",
+                            NameSpaceSteps(kAdminToolsHidden, kAdminTools), NameSpaceSteps(kAdminTools, kAdminToolsHidden),
+                            KeyOpensForWrite(HKLM, kAdminTools));
+  b.clearedIsPromised = true;
+  return b;
 }
 
 TweakPageTable MakeTable() {
@@ -68,19 +73,14 @@ TweakPageTable MakeTable() {
   };
   const std::string cp = "Frame1", disp = "Frame2", arp = "Frame3", prn = "Frame4", theme = "Frame5";
   t.bindings = {
-      CheckBox(cp, 0, "Check3", 3, "Show Administrative Tools in Control Panel",
-               "This tweak allows you to change whether the \"Administrative Tools\" applet is shown in the Control Panel",
-               NameSpaceSteps(kAdminToolsHidden, kAdminTools), NameSpaceSteps(kAdminTools, kAdminToolsHidden),
-               KeyOpensForWrite(HKLM, kAdminTools)),
+      AdminToolsBox(cp),
       // Stored like the page's other policy boxes, so that a change the box shows is kept.
       Policy(cp, 0, "Check3", 4, "Hide Set Program Access and Defaults in Add/Remove Programs",
              "This restriction is used to hide \"Set Program Access and Defaults\" on the Add or Remove Programs page",
              HKCU, kUninstall, "NoChooseProgramsPage"),
-      CheckBox(cp, 0, "Check3", 7, "Force the Control Panel Display Style ",
-               "This setting specifies the Classic style of the Control Panel",
-               {Dword(HKCU, kExplorer, "ForceClassicControlPanel", 1)},
-               {DeleteValue(HKCU, kExplorer, "ForceClassicControlPanel")},
-               NonZero(HKCU, kExplorer, "ForceClassicControlPanel")),
+      Box(cp, 0, "Check3", 7, "Force the Control Panel Display Style ",
+          "This setting specifies the Classic style of the Control Panel",
+          {HKCU, kExplorer, "ForceClassicControlPanel"}, 1, kRemoved, Shown::NonZero),
       Policy(cp, 0, "Check3", 5, "Disable Control Panel",
              "This setting allows you to restrict user access to the Control Panel options and settings", HKCU,
              kExplorer, "NoControlPanel"),

@@ -90,22 +90,18 @@ TweakPageTable MakeTable() {
   };
   const std::string misc = "Frame1", owner = "Frame2", kernel = "Frame3", mouse = "Frame4";
   t.bindings = {
-      CheckBox(misc, 0, "Check7", 0, "Optimize Menu Reaction Speed",
+      Box(misc, 0, "Check7", 0, "Optimize Menu Reaction Speed",
           "Use this setting to change the reaction time of the Start menu when you select an item.",
-          {Sz(HKCU, kDesktop, "MenuShowDelay", "65")}, {{Sz(HKCU, kDesktop, "MenuShowDelay", "400")}},
-          TextEquals(HKCU, kDesktop, "MenuShowDelay", "65")),
-      CheckBox(misc, 0, "Check7", 1, "Optimize Icon Cache Size",
+          {HKCU, kDesktop, "MenuShowDelay"}, "65", "400"),
+      Box(misc, 0, "Check7", 1, "Optimize Icon Cache Size",
           "In certain cases a (too) small cache size leads to an incorrect display of some icons.",
-          {Sz(HKLM, kExplorer, "Max Cached Icons", "4096")}, {{Sz(HKLM, kExplorer, "Max Cached Icons", "500")}},
-          TextEquals(HKLM, kExplorer, "Max Cached Icons", "4096")),
-      CheckBox(misc, 0, "Check7", 2, "Enable Clear Type",
+          {HKLM, kExplorer, "Max Cached Icons"}, "4096", "500"),
+      Box(misc, 0, "Check7", 2, "Enable Clear Type",
           "If you are using Windows XP, you can also enable Clear Type, a \"new\" Font Smoothing method that works even better than the \"normal\" Font Smoothing.",
-          {Dword(HKCU, kDesktop, "FontSmoothingType", 2)}, {{Dword(HKCU, kDesktop, "FontSmoothingType", 1)}},
-          Equals(HKCU, kDesktop, "FontSmoothingType", 2)),
+          {HKCU, kDesktop, "FontSmoothingType"}, 2, 1),
       // Windows shows balloon tips when the value is missing (the usual case on a fresh system).
-      CheckBox(misc, 0, "Check13", 0, "Disable Balloon Tips", "Disables Windows Vista's annoying Balloon Tips",
-          {Dword(HKCU, kAdvanced, "EnableBalloonTips", 0)}, {{Dword(HKCU, kAdvanced, "EnableBalloonTips", 1)}},
-          MissingReadsAs(Equals(HKCU, kAdvanced, "EnableBalloonTips", 0), 1)),
+      MissingReadsAs(Box(misc, 0, "Check13", 0, "Disable Balloon Tips", "Disables Windows Vista's annoying Balloon Tips",
+                         {HKCU, kAdvanced, "EnableBalloonTips"}, 0, 1), 1),
       CheckBox(misc, 0, "Check6", 0, "Disable Windows Messenger", "Disable Windows Messenger 4.5 or higher from starting up.",
           {Custom("create HKLM\\" + std::string(kMessengerClient) + " and its parent if missing, then PreventRun = 1",
                   [](TweakPage& p) { return Misc(p).DisableMessenger(); })},
@@ -113,29 +109,23 @@ TweakPageTable MakeTable() {
       CheckBox(misc, 0, "Check14", -1, "Disable Recycle Bin",
           "Checking this causes Windows to bypass the recycle bin a delete files directly.",
           {Walk(1), RememberWalk(1)}, {{Walk(0), RememberWalk(0)}}, Equals(HKCU, kOwnKey, "DisableRecycleBin", 1)),
-      CheckBox(misc, 0, "Check17", -1, "Disable User Tracking",
+      Box(misc, 0, "Check17", -1, "Disable User Tracking",
           "This setting stops Windows from recording user tracking information including which applications a user runs and which files and documents are being accessed. ",
-          {Dword(HKCU, kPolicies, "NoInstrumentation", 1)}, {{DeleteValue(HKCU, kPolicies, "NoInstrumentation")}},
-          Equals(HKCU, kPolicies, "NoInstrumentation", 1)),
+          {HKCU, kPolicies, "NoInstrumentation"}, 1, kRemoved),
       CheckBox(misc, 0, "Check19", -1, "Remove Arrows from Shortcuts", "This setting removes the arrow from shortcuts.",
           {ArrowOverlay(true), Sz(HKCR, "lnkfile", "IsShortcut", ""), DeleteValue(HKCR, "lnkfile", "RemovedArrow"),
            Sz(HKCR, "InternetShortcut", "IsShortcut", " "), Sz(HKCR, "piffile", "IsShortcut", ""), RememberArrows(1)},
           {{ArrowOverlay(false), RememberArrows(0)}}, Equals(HKCU, kOwnKey, "RemovedArrows", 1)),
       TextBox(owner, "Text2", "Name:", "Change the name of the owner.", "RegisteredOwner"),
       TextBox(owner, "Text3", "Company:", "Change the company name.", "RegisteredOrganization"),
-      CheckBox(kernel, 0, "Check11", -1, "Use Max Critical Worker Threads", "Refer to helpfile",
-          {Dword(HKLM, kExecutive, "AdditionalCriticalWorkerThreads", 16)},
-          {{Dword(HKLM, kExecutive, "AdditionalCriticalWorkerThreads", 0)}},
-          Equals(HKLM, kExecutive, "AdditionalCriticalWorkerThreads", 16)),
-      CheckBox(kernel, 0, "Check12", 0, "Use Max Delayed Worker Threads", "Refer to helpfile.",
-          {Dword(HKLM, kExecutive, "AdditionalDelayedWorkerThreads", 16)},
-          {{Dword(HKLM, kExecutive, "AdditionalDelayedWorkerThreads", 0)}},
-          Equals(HKLM, kExecutive, "AdditionalDelayedWorkerThreads", 16)),
+      Box(kernel, 0, "Check11", -1, "Use Max Critical Worker Threads", "Refer to helpfile",
+          {HKLM, kExecutive, "AdditionalCriticalWorkerThreads"}, 16, 0),
+      Box(kernel, 0, "Check12", 0, "Use Max Delayed Worker Threads", "Refer to helpfile.",
+          {HKLM, kExecutive, "AdditionalDelayedWorkerThreads"}, 16, 0),
       // Windows may keep SampleRate as a number; only the text "200" shows the box set.
-      CheckBox(mouse, 0, "Check8", 0, "Optimize Mouse Refresh Rate",
+      Box(mouse, 0, "Check8", 0, "Optimize Mouse Refresh Rate",
           "Optimizes the refresh rate for PS/2 mice.  Do not use for USB mice.",
-          {Sz(HKLM, kMouse, "SampleRate", "200")}, {{DeleteValue(HKLM, kMouse, "SampleRate")}},
-          TextEquals(HKLM, kMouse, "SampleRate", "200")),
+          {HKLM, kMouse, "SampleRate"}, "200", kRemoved),
   };
 
   t.buttons = {
@@ -193,8 +183,8 @@ Status FrmMiscellaneous::RecycleBinWalk(std::uint32_t nukeOnDelete) {
     walkStatus_ = opened;
     Message(kCannotOpenKey);
     // Tracking and arrows are skipped with it: the boxes shown set were not saved.
-    for (const char* skipped : {"Check14", "Check17", "Check19"})
-      if (IsSet(skipped)) NoteFailure(*Table().Find(skipped), opened);
+    for (const TweakBinding* skipped : skippedWithWalk_)
+      if (IsSet(*skipped)) NoteFailure(*skipped, opened);
     return opened;
   }
   walkStatus_ = kOk;

@@ -44,6 +44,8 @@ class FrmMiscellaneous : public TweakPage {
   static std::string IconCacheMissingText();
 
  private:
+  // Skipped with the recycle-bin walk when its key cannot be opened.
+  const TweakBinding* skippedWithWalk_[3] = {&Binding("Check14"), &Binding("Check17"), &Binding("Check19")};
   Status walkStatus_ = kOk;
   Status arrowStatus_ = kOk;
   bool volumeKeyOpened_ = true;

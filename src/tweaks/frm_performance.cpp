@@ -65,55 +65,41 @@ TweakPageTable MakeTable() {
   };
   const std::string fs = "Frame1", to = "Frame2", mem = "Frame3", cpu = "Frame4", prio = "Frame5";
   t.bindings = {
-      CheckBox(fs, 0, "Check1", 0, "Disable \"Last Access\" Attribute (NTFS Only)",
+      Box(fs, 0, "Check1", 0, "Disable \"Last Access\" Attribute (NTFS Only)",
           "By default, Windows updates the attribute \"Last Access at\" each time you access a file. If you don't need this feature, you can disable it here to save time.",
-          {Dword(HKLM, kFileSystem, "NtfsDisableLastAccessUpdate", 1)},
-          {{Dword(HKLM, kFileSystem, "NtfsDisableLastAccessUpdate", 0)}},
-          NonZero(HKLM, kFileSystem, "NtfsDisableLastAccessUpdate")),
-      CheckBox(fs, 0, "Check1", 1, "Clear pagefile on shutdown.",
+          {HKLM, kFileSystem, "NtfsDisableLastAccessUpdate"}, 1, 0, Shown::NonZero),
+      Box(fs, 0, "Check1", 1, "Clear pagefile on shutdown.",
           "By default, the Windows pagefile (for temp. memory) is left intact on shutdown, and could be scanned for useful information. By enabling this option, the pagefile is cleared on shutdown by Windows. Unchecking this option will increase shutdown performance.",
-          {Dword(HKLM, kMemory, "ClearPageFileAtShutdown", 1)},
-          {{Dword(HKLM, kMemory, "ClearPageFileAtShutdown", 0)}},
-          NonZero(HKLM, kMemory, "ClearPageFileAtShutdown")),
-      CheckBox(fs, 0, "Check1", 2, "Disable 8+3 filenames (NTFS Only)",
+          {HKLM, kMemory, "ClearPageFileAtShutdown"}, 1, 0, Shown::NonZero),
+      Box(fs, 0, "Check1", 2, "Disable 8+3 filenames (NTFS Only)",
           "This tweak may cause problems with the installation of LiveUpdate for  Norton Antivirus 2003 and other 16 bit installation files.",
-          {Dword(HKLM, kFileSystem, "NtfsDisable8dot3NameCreation", 1)},
-          {{Dword(HKLM, kFileSystem, "NtfsDisable8dot3NameCreation", 0)}},
-          NonZero(HKLM, kFileSystem, "NtfsDisable8dot3NameCreation")),
-      CheckBox(fs, 0, "Check1", 3, "Optimize Hard Drive when idle.", "Optimizes your hard drive when the system is not in use.",
-          {Dword(HKLM, kLayout, "EnableAutoLayout", 1)}, {{Dword(HKLM, kLayout, "EnableAutoLayout", 0)}},
-          GreaterThanZero(HKLM, kLayout, "EnableAutoLayout")),
+          {HKLM, kFileSystem, "NtfsDisable8dot3NameCreation"}, 1, 0, Shown::NonZero),
+      Box(fs, 0, "Check1", 3, "Optimize Hard Drive when idle.", "Optimizes your hard drive when the system is not in use.",
+          {HKLM, kLayout, "EnableAutoLayout"}, 1, 0, Shown::AboveZero),
       CheckBox(fs, 0, "Check1", 5, "Optimize Prefetch and Superfetch settings.", "Optimizes Prefetch and Superfetch settings.",
           {Dword(HKLM, kPrefetch, "EnablePrefetcher", 3), Dword(HKLM, kPrefetch, "EnableSuperfetch", 3)},
           {{Dword(HKLM, kPrefetch, "EnablePrefetcher", 2), Dword(HKLM, kPrefetch, "EnableSuperfetch", 2)}},
           Both(Equals(HKLM, kPrefetch, "EnableSuperfetch", 3), NonZero(HKLM, kPrefetch, "EnablePrefetcher"))),
-      CheckBox(fs, 0, "Check1", 23, "Disable Low Disk Space Warning",
+      Box(fs, 0, "Check1", 23, "Disable Low Disk Space Warning",
           "This tweak disables the notification that you are out of disk space.",
-          {Dword(HKCU, kPolicies, "NoLowDiskSpaceChecks", 1)}, {{Dword(HKCU, kPolicies, "NoLowDiskSpaceChecks", 0)}},
-          Equals(HKCU, kPolicies, "NoLowDiskSpaceChecks", 1)),
+          {HKCU, kPolicies, "NoLowDiskSpaceChecks"}, 1, 0),
       CheckBox(fs, 0, "Check22", -1, "Optimize Graphics Effects",
           "This tweak will optimize Windows Vista's graphic effects to give you the perfect balance of speed and looks.",
           VisualEffects(true), VisualEffects(false), Equals(HKCU, kVisualEffects, "VisualFXSetting", 3)),
-      CheckBox(to, 0, "Check3", 0, "Low level hook timeout",
+      Box(to, 0, "Check3", 0, "Low level hook timeout",
           "Certain programs install a \"hard interceptor\" also known as \"Low Level Hook\", which initiates if the user doesn't take any action.",
-          {Sz(HKCU, kDesktop, "LowLevelHooksTimeout", "2000")}, {{Sz(HKCU, kDesktop, "LowLevelHooksTimeout", "5000")}},
-          TextEquals(HKCU, kDesktop, "LowLevelHooksTimeout", "2000")),
-      CheckBox(to, 0, "Check3", 1, "Program timeout",
+          {HKCU, kDesktop, "LowLevelHooksTimeout"}, "2000", "5000"),
+      Box(to, 0, "Check3", 1, "Program timeout",
           "If an application should be ended, Windows waits a specified interval before it declares the application as \"Not responding\".",
-          {Sz(HKCU, kDesktop, "HungAppTimeout", "2000")}, {{Sz(HKCU, kDesktop, "HungAppTimeout", "5000")}},
-          TextEquals(HKCU, kDesktop, "HungAppTimeout", "2000")),
-      CheckBox(to, 0, "Check3", 2, "Service timeout",
+          {HKCU, kDesktop, "HungAppTimeout"}, "2000", "5000"),
+      Box(to, 0, "Check3", 2, "Service timeout",
           "If this computer is shut down, Windows allows all services a specified time to end themselves.",
-          {Sz(HKLM, kControl, "WaitToKillServiceTimeout", "2000")},
-          {{Sz(HKLM, kControl, "WaitToKillServiceTimeout", "20000")}},
-          TextEquals(HKLM, kControl, "WaitToKillServiceTimeout", "2000")),
-      CheckBox(mem, 0, "Check2", 0, "Use large system cache", "Windows NT Server uses a large system cache while NT Workstation does not.",
-          {Dword(HKLM, kMemory, "LargeSystemCache", 1)}, {{Dword(HKLM, kMemory, "LargeSystemCache", 0)}},
-          NonZero(HKLM, kMemory, "LargeSystemCache")),
-      CheckBox(mem, 0, "Check2", 1, "Disable paging of kernel",
+          {HKLM, kControl, "WaitToKillServiceTimeout"}, "2000", "20000"),
+      Box(mem, 0, "Check2", 0, "Use large system cache", "Windows NT Server uses a large system cache while NT Workstation does not.",
+          {HKLM, kMemory, "LargeSystemCache"}, 1, 0, Shown::NonZero),
+      Box(mem, 0, "Check2", 1, "Disable paging of kernel",
           "Windows NT is allowed to page parts of its kernel (the heart of Windows NT).",
-          {Dword(HKLM, kMemory, "DisablePagingExecutive", 1)}, {{Dword(HKLM, kMemory, "DisablePagingExecutive", 0)}},
-          NonZero(HKLM, kMemory, "DisablePagingExecutive")),
+          {HKLM, kMemory, "DisablePagingExecutive"}, 1, 0, Shown::NonZero),
       CheckBox(cpu, 0, "Check4", 0, "Set L2 Cache",
           "Windows NT/2K/XP's L2 Cache size is optimized for 256K. Newer computer's L2 caches commonly exceed 256K . Use this setting if L2 cache size exceeds 256K.",
           // Cleared: 0, Windows' own default (the size is detected), so the box reads back cleared.
@@ -127,18 +113,12 @@ TweakPageTable MakeTable() {
   text1.group = cpu;
   text1.read = ShowPositive(HKLM, kMemory, "SecondLevelDataCache");  // written through Check4(0)
   t.bindings.push_back(text1);
-  TweakBinding option1 = CheckBox(prio, 0, "Option1", -1, "Programs",
-                             "Optimizes your CPU priority so more CPU priority is higher for the program you are in, such as a game.",
-                             {Dword(HKLM, kPriority, "Win32PrioritySeparation", 38)}, std::nullopt,
-                             Equals(HKLM, kPriority, "Win32PrioritySeparation", 38));
-  option1.kind = ControlKind::OptionButton;
-  TweakBinding option2 = CheckBox(prio, 0, "Option2", -1, "Background Services",
-                             "Recommended for multitasking, internet surfing, using audio and video files, etc.",
-                             {Dword(HKLM, kPriority, "Win32PrioritySeparation", 24)}, std::nullopt,
-                             Equals(HKLM, kPriority, "Win32PrioritySeparation", 24));
-  option2.kind = ControlKind::OptionButton;
-  t.bindings.push_back(option1);
-  t.bindings.push_back(option2);
+  for (TweakBinding& b : Options(prio, 0, {HKLM, kPriority, "Win32PrioritySeparation"},
+                                  {{"Option1", "Programs", 38,
+                                    "Optimizes your CPU priority so more CPU priority is higher for the program you are in, such as a game."},
+                                   {"Option2", "Background Services", 24,
+                                    "Recommended for multitasking, internet surfing, using audio and video files, etc."}}))
+    t.bindings.push_back(std::move(b));
 
   t.buttons = {
       {"Command3", "Choose Settings Recommended For My Computer", "Sets settings for optimum performance",
@@ -196,11 +176,11 @@ const TweakPageTable& PerformanceTable() {
 }
 
 FrmPerformance::FrmPerformance(AppContext& app) : TweakPage(app, PerformanceTable()) {
-  Get("Text1").events["Validate"] = [this](Event& e) { Text1_Validate(e); };
+  text1_.events["Validate"] = [this](Event& e) { Text1_Validate(e); };
 }
 
 void FrmPerformance::Text1_Validate(Event& e) {
-  Control& text = Get("Text1");
+  Control& text = text1_;
   // A decimal number, as the user types it, that rounds into a REG_DWORD: what Save
   // can write. Anything else (a comma, an exponent, hexadecimal, out of range) is refused.
   if (TypedDword(text.text)) return;
@@ -234,8 +214,8 @@ std::string FrmPerformance::L2CacheText() {
 void FrmPerformance::RecommendForMachine() {
   long long memory = InstalledMemoryMB();
   CheckWMI();
-  Get("Text1").text = L2CacheText();
-  if (memory > 511) SetBox("Check2(1)", true);
+  text1_.text = L2CacheText();
+  if (memory > 511) SetBox(kernelPaging_, true);
 }
 
 Status FrmPerformance::SetPreferencesMask(const std::vector<std::uint8_t>& bytes) {

@@ -27,6 +27,11 @@ class FrmPerformance : public TweakPage {
 
  protected:
   void RecommendForMachine() override;
+
+ private:
+  // What the page's code reaches by name, looked up when the page is built.
+  Control& text1_ = Get("Text1");
+  const TweakBinding& kernelPaging_ = Binding("Check2(1)");
 };
 
 }  // namespace bt::tweaks

@@ -21,11 +21,9 @@ TweakPageTable MakeTable() {
   };
   const std::string sm = "Frame1", docs = "Frame2";
   t.bindings = {
-      CheckBox(sm, 0, "Check20", 0, "Hide or Display Administrative Tools Menu",
-               "This folder contains powerful administration utilities and therefore can be hidden to avoid accidental use. ",
-               {Sz(HKCU, kExplorerUser, "StartMenuAdminTools", "No")},
-               {Sz(HKCU, kExplorerUser, "StartMenuAdminTools", "Yes")},
-               TextEquals(HKCU, kExplorerUser, "StartMenuAdminTools", "No")),
+      Box(sm, 0, "Check20", 0, "Hide or Display Administrative Tools Menu",
+          "This folder contains powerful administration utilities and therefore can be hidden to avoid accidental use. ",
+          {HKCU, kExplorerUser, "StartMenuAdminTools"}, "No", "Yes"),
       Policy(sm, 0, "Check20", 1, "Hide Control Panel, Printer and Network Settings ",
              "This restriction removes the Control Panel, Printers and Network Connection settings from the Start menu.",
              HKCU, kPolicyUser, "NoSetFolders"),

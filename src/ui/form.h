@@ -102,6 +102,9 @@ struct Control {
   int listIndex = -1;
   std::vector<TreeNode> nodes;
   std::string selectedNode;
+  // A list view the shell's own view of this special folder (its CSIDL) stands in for
+  // where the platform has one; -1: none. The rows serve wherever it is missing.
+  int shellFolder = -1;
   std::string menuParent;  // a menu item's top-level menu caption
 
   // "Click", "Change", "Timer", ...: only the events the kind has (see EventsOf).

@@ -310,6 +310,7 @@ std::unique_ptr<HeldFile> Backend::HoldOpen(std::string_view path) {
 void Backend::ExpectCommand(std::string_view, std::uint32_t) {}
 void Backend::AddWmiRow(std::string_view, WmiObject) {}
 void Backend::SetSpecialFolder(int, std::string) {}
+void Backend::SetVirtualSpecialFolder(int) {}
 std::optional<bool> Backend::WasRecycled(std::string_view) { return std::nullopt; }
 
 std::uintptr_t Backend::OpenWindow(std::string_view title, int clientWidth, int clientHeight, bool framed) {
@@ -422,6 +423,7 @@ void Backend::AddWmiRow(std::string_view className, WmiObject row) {
 }
 
 void Backend::SetSpecialFolder(int csidl, std::string path) { impl_->sim.shell.SetSpecialFolder(csidl, std::move(path)); }
+void Backend::SetVirtualSpecialFolder(int csidl) { impl_->sim.shell.SetVirtualSpecialFolder(csidl); }
 
 std::optional<bool> Backend::WasRecycled(std::string_view path) {
   for (const auto& item : impl_->sim.files.RecycleBin())

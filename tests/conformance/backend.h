@@ -124,6 +124,7 @@ class Backend {
   void ExpectCommand(std::string_view commandLine, std::uint32_t exitCode);
   void AddWmiRow(std::string_view className, WmiObject row);
   void SetSpecialFolder(int csidl, std::string path);
+  void SetVirtualSpecialFolder(int csidl);
   // Whether a path went to the Recycle Bin: only the sim can say (under Wine the test
   // script checks the scratch home's Trash folder).
   std::optional<bool> WasRecycled(std::string_view path);

@@ -110,6 +110,27 @@ TEST(Shell, SpecialFolders) {
     EXPECT_EQ(shell.SpecialFolder(csidl), std::nullopt) << "a virtual folder has no path: " << csidl;
 }
 
+// Where the shell has a folder, and whether it has a path: a path, a virtual folder, or
+// none at all on this Windows (the two start-menu folders of old shells).
+TEST(Shell, LocatesSpecialFolders) {
+  Backend b;
+  Shell& shell = b.machine().shell;
+  const std::string windows = b.machine().files.WindowsFolder();
+  b.SetSpecialFolder(0x24, windows);  // CSIDL_WINDOWS
+  for (int csidl : {0x0a, 0x11}) b.SetVirtualSpecialFolder(csidl);  // Recycle Bin, My Computer
+  const struct {
+    int csidl;
+    bool exists;
+    bool hasPath;
+  } cases[] = {{0x24, true, true}, {0x0a, true, false}, {0x11, true, false}, {0x1d, false, false}, {0x1e, false, false}};
+  for (const auto& c : cases) {
+    SpecialFolderPlace p = shell.LocateSpecialFolder(c.csidl);
+    EXPECT_EQ(p.exists, c.exists) << c.csidl;
+    EXPECT_EQ(!p.path.empty(), c.hasPath) << c.csidl << ": " << p.path;
+  }
+  EXPECT_TRUE(IEquals(shell.LocateSpecialFolder(0x24).path, windows));
+}
+
 TEST(Shell, NoWindowHasAnUnlikelyTitle) {
   Backend b;
   EXPECT_EQ(b.machine().shell.FindWindowByTitle("Brisktune conformance: no such window"), 0u);

@@ -1,4 +1,5 @@
 // The application shell's windows, driven directly on a simulated machine.
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include "app/frm_control.h"
@@ -810,14 +811,27 @@ TEST_F(AppWindows, AboutFromTheMenuLeavesMainVisible) {
 }
 
 TEST_F(AppWindows, ProgressWindowTellsTheUi) {
-  FrmProgress& p = FrmProgress::Begin(app, "Searching...", 3);
+  ProgressWindow run = FrmProgress::Begin(app, "Searching...", 3);
+  FrmProgress& p = *run.Window();
   EXPECT_TRUE(p.visible);
   EXPECT_EQ(p.caption, "Searching...");
-  for (int i = 0; i < 4; ++i) p.Step();
+  for (int i = 0; i < 4; ++i) run.Step();
   EXPECT_EQ(p.Value(), 3);
   ASSERT_EQ(ui.progress.size(), 1u);
   EXPECT_EQ(ui.progress[0], (std::pair<std::string, int>{"Searching...", 3}));
-  p.Finish();
+  run.Finish();
+  EXPECT_FALSE(app.forms.IsLoaded("frmprogress"));
+  run.Finish();  // once only: closing it again would be an error
+}
+
+TEST_F(AppWindows, ProgressWindowGoesWhenItsWorkFailsMidway) {
+  EXPECT_THROW(
+      {
+        ProgressWindow run = FrmProgress::Begin(app, "Stopping services...", 2);
+        run.Step();
+        throw std::runtime_error("broke down");
+      },
+      std::runtime_error);
   EXPECT_FALSE(app.forms.IsLoaded("frmprogress"));
 }
 

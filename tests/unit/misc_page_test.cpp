@@ -128,7 +128,7 @@ const char* const kSaved = "Miscellaneous settings have been saved to the regist
 
 TEST(MiscPageTest, RegeditRunsWhileRedirectionIsOffOnlyOn64BitWindows) {
   MiscPage x64("vista-x64");
-  x64.Page().SetBox("Check19", true);
+  x64.Page().SetBox(x64.Page().Binding("Check19"), true);
   x64.Page().Save();
   EXPECT_EQ(x64.shell.events,
             (std::vector<std::string>{
@@ -141,7 +141,7 @@ TEST(MiscPageTest, RegeditRunsWhileRedirectionIsOffOnlyOn64BitWindows) {
   EXPECT_EQ(FromRegSz(overlay->data), "%SystemRoot%\\\\noarrow.ico,0");
 
   MiscPage x86("vista-x86");
-  x86.Page().SetBox("Check19", true);
+  x86.Page().SetBox(x86.Page().Binding("Check19"), true);
   x86.Page().Save();
   EXPECT_TRUE(x86.shell.events.empty());
 }
@@ -149,7 +149,7 @@ TEST(MiscPageTest, RegeditRunsWhileRedirectionIsOffOnlyOn64BitWindows) {
 TEST(MiscPageTest, QuietModeDropsTheConfirmationButNotTheMouseQuestion) {
   MiscPage p("vista-x86");
   p.session.quietMode = true;
-  p.Page().SetBox("Check8(0)", true);
+  p.Page().SetBox(p.Page().Binding("Check8(0)"), true);
   p.ui.answers.push_back(MsgResult::Yes);
   p.Page().Save();
   ASSERT_EQ(p.ui.dialogs.size(), 1u);
@@ -162,7 +162,7 @@ TEST(MiscPageTest, RefusedVolumeKeyLeavesTheBoxUnrememberedAndIsNamed) {
   const std::string refused = std::string(kVolume) + "\\{0d1e2f30-0000-11dc-a3c4-806e6f6e6963}";
   ASSERT_EQ(p.sim->registry.CreateKeyPath(refused), kOk);
   p.sim->registry.DenyAccess(refused);
-  p.Page().SetBox("Check14", true);
+  p.Page().SetBox(p.Page().Binding("Check14"), true);
   p.Page().Save();
   // The other volume is still done; the own key does not claim the whole change.
   auto nuke = p.Value(std::string(kVolume) + "\\{8b2e5c3a-7d1f-11dc-a3c4-806e6f6e6963}", "NukeOnDelete");

@@ -35,12 +35,12 @@ TEST_F(TweakEngine, QuietModeSilencesTheConfirmationButNotTheQuestion) {
   auto& page = app.forms.Load<FrmPerformance>();
   EXPECT_FALSE(page.visible);
   session.quietMode = true;
-  page.SetBox("Check2(1)", true);
+  page.SetBox(page.Binding("Check2(1)"), true);
   ui.answers.push_back(MsgResult::No);
   page.Save();
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].request.title, "Disable Paging of Kernel Setting");
-  EXPECT_FALSE(page.IsSet("Check2(1)"));
+  EXPECT_FALSE(page.IsSet(page.Binding("Check2(1)")));
   EXPECT_TRUE(session.restartPending);
   EXPECT_TRUE(ui.answers.empty());
 }
@@ -48,12 +48,12 @@ TEST_F(TweakEngine, QuietModeSilencesTheConfirmationButNotTheQuestion) {
 TEST_F(TweakEngine, AHiddenPageShownLaterKeepsWhatItHoldsWithoutReadingAgain) {
   auto& page = app.forms.Load<FrmPerformance>();
   page.Recommend();
-  EXPECT_TRUE(page.IsSet("Check22"));
+  EXPECT_TRUE(page.IsSet(page.Binding("Check22")));
   // Recommend writes nothing; only the WMI check may try to start its service.
   for (const ChangeRecord& r : gate.All()) EXPECT_TRUE(std::holds_alternative<ServiceChange>(r)) << ChangeText(r);
   app.forms.Show("frmPerformance");
   EXPECT_TRUE(page.visible);
-  EXPECT_TRUE(page.IsSet("Check22"));  // not read back from the machine, where it is clear
+  EXPECT_TRUE(page.IsSet(page.Binding("Check22")));  // not read back from the machine, where it is clear
 }
 
 TEST_F(TweakEngine, AnEmptyPageOpensAllCleared) {
@@ -93,6 +93,21 @@ TEST_F(TweakEngine, ANameTheTableDoesNotHaveFailsTheBuildOfThePage) {
     } catch (const std::logic_error& e) {
       EXPECT_STREQ(e.what(), c.error);
     }
+  }
+}
+
+// A page's own code names its bindings once, as members looked up when it is built.
+struct PageWithItsOwnCode : TweakPage {
+  PageWithItsOwnCode(AppContext& app, const TweakPageTable& t) : TweakPage(app, t) {}
+  const TweakBinding& box = Binding("Check2(9)");
+};
+
+TEST_F(TweakEngine, ANameThePagesCodeLooksUpFailsTheBuildOfThePage) {
+  try {
+    PageWithItsOwnCode page(app, PerformanceTable());
+    ADD_FAILURE() << "built";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "frmPerformance: the page's code names Check2(9), which is none of its bindings");
   }
 }
 

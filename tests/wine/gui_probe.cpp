@@ -282,6 +282,19 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Fail(L"no visible edit box in", title);
   }
+  if (cmd == L"choose" && argc > 3) {
+    // As a user picking the entry from the drop-down: the choice, then the note of it.
+    for (const Child& c : Children(top)) {
+      if (_wcsicmp(c.cls.c_str(), L"ComboBox") != 0 || !Visible(c.hwnd)) continue;
+      LRESULT i = SendMessageW(c.hwnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(argv[3]));
+      if (i == CB_ERR) return Fail(L"no entry", argv[3]);
+      SendMessageW(c.hwnd, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      PostMessageW(GetParent(c.hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c.hwnd), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(c.hwnd));
+      return 0;
+    }
+    return Fail(L"no visible combo box in", title);
+  }
   if (cmd == L"command" && argc > 3) {
     PostMessageW(top, WM_COMMAND, MAKEWPARAM(_wtoi(argv[3]), 0), 0);
     return 0;

@@ -244,6 +244,21 @@ $mode|startup-mode" ;;
         [ "$tips" = $'0|Name of the Registry Value\n1|Path to the executable' ] \
           && pass "column headings show their tips" || fail "column heading tips: $(tr '\n' ',' <<<"$tips")"
       fi
+      if [ "$name" = shell-browser ]; then
+        # A folder picked from the list: its path under the list, the folder shown in the page.
+        fonts='C:\windows\Fonts'  # Wine's Windows folder
+        probe choose "$title" "Fonts" >/dev/null || fail "cannot pick Fonts"
+        sleep 2
+        listing=$(probe list "$title")
+        has_child "Static|$fonts|1" && pass "Shell Browser names $fonts" || fail "Shell Browser label: $(grep '^Static' <<<"$listing" | tr '\n' ',')"
+        if grep -q '^ExplorerBrowserControl|' <<<"$listing"; then
+          pass "the shell's own view shows the folder"
+        else
+          has_child "SysListView32||1" && pass "the folder's list shows (no shell view here)" || fail "no folder view shown"
+        fi
+        shot "$(printf '%02d' "$n")-shell-browser-fonts"
+        n=$((n + 1))
+      fi
       if [ "$name" = system ]; then
         # The page worked from the keyboard: the first box holds the focus, Tab visits the
         # boxes row by row and then the buttons, as the page reads, and comes round again;
@@ -338,6 +353,7 @@ Security|System|System|Disable Storage of Credentials and .NET Passwords|system
 Security|ZevevArarod|Brisktune Pro ZevevArarod|Enable Access|lockdown
 Tweaks|Service Manager|Vista Service Manager|Query Running Services|services
 Tweaks|Startup Manager|Startup Manager|Remove Checked Entries|startup-manager
+Maintenance|Shell Browser|Shell Browser|Close This Window|shell-browser
 Security|Firewall Control|Windows Vista Firewall Control Center|Add Application to Firewall|firewall
 Maintenance|Toolbox|Brisktune Pro ToolBox|Remove Hotfixes|toolbox
 PAGES

@@ -432,7 +432,9 @@ class JsonApplier {
     for (const auto& [key, value] : v.items()) {
       std::string at = Child(ptr, key);
       int csidl = Index(key, at, 255);
-      m_.shell.SetSpecialFolder(csidl, Path(value, at));
+      // null: a folder the shell knows that has no path (the Recycle Bin, My Computer)
+      if (value.is_null()) m_.shell.SetVirtualSpecialFolder(csidl);
+      else m_.shell.SetSpecialFolder(csidl, Path(value, at));
     }
   }
   void FileAttributes(const json& v) {

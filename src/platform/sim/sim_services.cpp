@@ -1,6 +1,7 @@
 #include "platform/sim/sim_services.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/text.h"
 
@@ -78,6 +79,7 @@ Status SimServices::SetStartType(std::string_view name, std::uint32_t startType)
   auto st = Read(reg_, running_, name);
   if (!st) return kServiceDoesNotExist;
   if (refused_.count({FoldCase(name), Call::Config})) return kAccessDenied;
+  ThrowIfBroken(name, Call::Config);
   // Boot and system start belong to drivers only.
   if (startType > kStartDisabled || (!st->isDriver && startType < kStartAuto)) return kInvalidParameter;
   return reg_.SetValuePath(KeyOf(st->name), "Start", DwordValue(startType));
@@ -88,6 +90,7 @@ Status SimServices::Start(std::string_view name) {
   auto st = Read(reg_, running_, name);
   if (!st) return kServiceDoesNotExist;
   if (refused_.count({FoldCase(name), Call::Start})) return kAccessDenied;
+  ThrowIfBroken(name, Call::Start);
   if (st->startType == kStartDisabled) return kServiceDisabled;
   if (st->state == RunState::Running) return kServiceAlreadyRunning;
   if (auto p = pending_.find(FoldCase(name)); p != pending_.end()) {
@@ -104,6 +107,7 @@ Status SimServices::Stop(std::string_view name) {
   auto st = Read(reg_, running_, name);
   if (!st) return kServiceDoesNotExist;
   if (refused_.count({FoldCase(name), Call::Stop})) return kAccessDenied;
+  ThrowIfBroken(name, Call::Stop);
   if (st->state != RunState::Running) return kServiceNotActive;
   running_[FoldCase(name)] = false;
   return kOk;
@@ -143,5 +147,13 @@ void SimServices::SetRunning(std::string_view name, bool running) { running_[Fol
 void SimServices::Refuse(std::string_view name, Call call) { refused_.insert({FoldCase(name), call}); }
 
 void SimServices::RefuseManager() { managerRefused_ = true; }
+
+void SimServices::Break(std::string_view name, Call call) { broken_.insert({FoldCase(name), call}); }
+
+void SimServices::ThrowIfBroken(std::string_view name, Call call) const {
+  if (!broken_.count({FoldCase(name), call})) return;
+  const char* what = call == Call::Stop ? "stopping " : call == Call::Start ? "starting " : "configuring ";
+  throw std::runtime_error("the service manager broke down " + std::string(what) + std::string(name));
+}
 
 }  // namespace bt::sim

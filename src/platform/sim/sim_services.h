@@ -29,6 +29,9 @@ class SimServices final : public Services {
   void SetRunning(std::string_view name, bool running);
   void Refuse(std::string_view name, Call call);  // that call fails with access denied
   void RefuseManager();                            // every call fails with access denied
+  // That call throws, as a fault the program does not expect would: for the tests of
+  // what a window does when its handler fails midway.
+  void Break(std::string_view name, Call call);
   // The next accepted start leaves the service start-pending for this many queries, then
   // running (or stopped again: a start that failed on its way).
   void StartPending(std::string_view name, int queries, bool thenRunning);
@@ -37,6 +40,8 @@ class SimServices final : public Services {
   SimRegistry& reg_;
   std::map<std::string, bool> running_;  // folded name -> running
   std::set<std::pair<std::string, Call>> refused_;
+  std::set<std::pair<std::string, Call>> broken_;
+  void ThrowIfBroken(std::string_view name, Call call) const;
   bool managerRefused_ = false;
   struct Pending {
     int queries = 0;

@@ -210,6 +210,12 @@ std::optional<std::string> SimShell::SpecialFolder(int csidl) {
   return it->second;
 }
 
+SpecialFolderPlace SimShell::LocateSpecialFolder(int csidl) {
+  auto it = special_.find(csidl);
+  if (it == special_.end()) return {};
+  return {true, it->second.value_or("")};
+}
+
 std::uintptr_t SimShell::FindWindowByTitle(std::string_view title) {
   for (size_t i = 0; i < windows_.size(); ++i)
     if (IEquals(windows_[i], title)) return static_cast<std::uintptr_t>(i + 1);

@@ -39,6 +39,7 @@ class SimShell final : public Shell {
   int DeleteFiles(std::string_view path, std::uint32_t flags) override;
   bool MatchSpec(std::string_view name, std::string_view pattern) override;
   std::optional<std::string> SpecialFolder(int csidl) override;
+  SpecialFolderPlace LocateSpecialFolder(int csidl) override;
   std::uintptr_t FindWindowByTitle(std::string_view title) override;
   bool CentreWindow(std::uintptr_t window) override;
   int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) override;
@@ -47,6 +48,8 @@ class SimShell final : public Shell {
 
   // Set-up.
   void SetSpecialFolder(int csidl, std::string path) { special_[csidl] = std::move(path); }
+  void SetVirtualSpecialFolder(int csidl) { special_[csidl] = std::nullopt; }  // known, no path
+  void RemoveSpecialFolder(int csidl) { special_.erase(csidl); }              // unknown to the shell
   void SetExitCode(std::string commandLine, std::uint32_t code) { exitCodes_[std::move(commandLine)] = code; }
   void AddWindow(std::string title) { windows_.push_back(std::move(title)); }
 
@@ -60,7 +63,7 @@ class SimShell final : public Shell {
  private:
   SimFiles& files_;
   SimRegistry& reg_;
-  std::map<int, std::string> special_;
+  std::map<int, std::optional<std::string>> special_;  // nullopt: a virtual folder
   std::map<std::string, std::uint32_t> exitCodes_;
   std::vector<std::string> windows_;
   std::vector<CommandRecord> commands_;

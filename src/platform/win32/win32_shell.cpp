@@ -83,6 +83,23 @@ std::optional<std::string> Win32Shell::SpecialFolder(int csidl) {
   return Narrow(buf);
 }
 
+SpecialFolderPlace Win32Shell::LocateSpecialFolder(int csidl) {
+  LPITEMIDLIST pidl = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &pidl)) || !pidl) return {};
+  CoTaskMemFree(pidl);
+  SpecialFolderPlace place;
+  place.exists = true;
+  // The folder's own path first; a folder it has none for through its item list.
+  wchar_t buf[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, buf, csidl, FALSE) || !buf[0]) {
+    if (std::optional<std::string> p = SpecialFolder(csidl)) place.path = *p;
+    return place;
+  }
+  // Wine names virtual folders "::{CLSID}" where Windows gives no path: neither is one.
+  if (!(buf[0] == L':' && buf[1] == L':')) place.path = Narrow(buf);
+  return place;
+}
+
 std::uintptr_t Win32Shell::FindWindowByTitle(std::string_view title) {
   if (HasNul(title)) return 0;
   return reinterpret_cast<std::uintptr_t>(FindWindowW(nullptr, Wide(title).c_str()));

@@ -11,6 +11,7 @@ class Win32Shell final : public Shell {
   int DeleteFiles(std::string_view path, std::uint32_t flags) override;
   bool MatchSpec(std::string_view name, std::string_view pattern) override;
   std::optional<std::string> SpecialFolder(int csidl) override;
+  SpecialFolderPlace LocateSpecialFolder(int csidl) override;
   std::uintptr_t FindWindowByTitle(std::string_view title) override;
   bool CentreWindow(std::uintptr_t window) override;
   int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) override;

@@ -195,6 +195,7 @@ void Update(Win32Ui& ui, ControlWindow& cw) {
   flush(n);
   SyncSortArrow(cw);
   SyncHeaderTips(cw);
+  SyncShellView(ui, cw);
 }
 
 bool Notify(Win32Ui& ui, ControlWindow& cw, NMHDR* nm, LRESULT& result) {

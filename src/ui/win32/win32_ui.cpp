@@ -312,6 +312,7 @@ void Win32Ui::Collect() {
       HWND h = fw->hwnd;
       SetWindowLongPtrW(h, GWLP_USERDATA, 0);
       fw->hwnd = nullptr;
+      for (auto& cw : fw->controls) ReleaseShellView(*cw);
       DestroyWindow(h);
     }
   }

@@ -65,7 +65,19 @@ struct ControlWindow {
   HANDLE image = nullptr;
   bool imageIsIcon = false;
   SIZE imageSize{0, 0};
+  // List view: the shell's own view standing in for it (an Explorer browser inside it),
+  // the folder it shows, and whether making one was tried (it is missing on old shells).
+  IUnknown* shellView = nullptr;
+  int shellViewFolder = -1;
+  bool shellViewTried = false;
+  RECT shellViewRect{0, 0, 0, 0};
 };
+
+// Brings a list view's shell view in step with the model's folder (win32_shellview.cpp);
+// true while it stands in for the list's rows.
+bool SyncShellView(Win32Ui& ui, ControlWindow& cw);
+// Takes the shell view down, before its list view's window goes.
+void ReleaseShellView(ControlWindow& cw);
 
 struct FormWindow {
   Win32Ui* ui = nullptr;
@@ -90,6 +102,7 @@ struct FormWindow {
   // After the window and its children are destroyed: the handles they used go last.
   ~FormWindow() {
     for (auto& cw : controls) {
+      ReleaseShellView(*cw);
       if (cw->treeImages) ImageList_Destroy(cw->treeImages);
       if (cw->image) {
         if (cw->imageIsIcon) DestroyIcon(static_cast<HICON>(cw->image));
