@@ -6,6 +6,7 @@
 #include "security/windows.h"
 #include "services/windows.h"
 #include "startup/windows.h"
+#include "sysinfo/windows.h"
 #include "tweaks/windows.h"
 
 namespace bt {
@@ -17,6 +18,7 @@ void RegisterAllWindows(AppContext& app) {
   security::RegisterWindows(app);
   services::RegisterWindows(app);
   startup::RegisterWindows(app);
+  sysinfo::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }
 
