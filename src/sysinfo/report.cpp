@@ -1,5 +1,7 @@
 #include "sysinfo/report.h"
 
+#include <stdexcept>
+
 #include "platform/text.h"
 
 namespace bt::sysinfo {
