@@ -41,7 +41,9 @@ TEST(SystemInformation, EveryCategoryCollectsFromTheMachinesWmi) {
       for (const sysinfo::InfoField& f : c.fields) known = known || r.label == f.label;
       EXPECT_TRUE(known) << r.label;
     }
-    if (c.separator && !rows.empty()) EXPECT_TRUE(sysinfo::IsSeparator(rows.back()));
+    if (c.separator && !rows.empty()) {
+      EXPECT_TRUE(sysinfo::IsSeparator(rows.back()));
+    }
   }
   auto cpu = sysinfo::Collect(*sysinfo::FindCategory("Processor Information"), src);
   ASSERT_FALSE(cpu.empty());
