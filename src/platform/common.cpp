@@ -1,11 +1,25 @@
 #include "platform/common.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "platform/text.h"
 #include "platform/tree_walk.h"
 
 namespace bt {
+
+LocalTime AddMinutes(const LocalTime& t, long long minutes) {
+  using namespace std::chrono;
+  const sys_days day{year{t.year} / month{static_cast<unsigned>(t.month)} / static_cast<unsigned>(t.day)};
+  const sys_seconds at = day + hours{t.hour} + std::chrono::minutes{t.minute + minutes} + seconds{t.second};
+  const sys_days newDay = floor<days>(at);
+  const year_month_day ymd{newDay};
+  const hh_mm_ss<seconds> clock{at - newDay};
+  return LocalTime{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                   static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(clock.hours().count()),
+                   static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()),
+                   t.milliseconds};
+}
 
 long long RoundHalfEven(double x) { return static_cast<long long>(std::nearbyint(x)); }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace bt {
 
@@ -25,6 +26,9 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// The time `minutes` later (earlier when negative), on the proleptic Gregorian calendar.
+LocalTime AddMinutes(const LocalTime& t, long long minutes);
+
 class SystemFacts {
  public:
   virtual ~SystemFacts() = default;
@@ -37,6 +41,13 @@ class SystemFacts {
   virtual std::uint32_t TickCount() = 0;
   virtual LocalTime Now() = 0;
   virtual std::optional<Rgb> SystemColor(int index) = 0;             // OleTranslateColor(0x80000000|index)
+  // A date and a time of day as the user's locale writes them: its short date format
+  // (GetDateFormat DATE_SHORTDATE) and its time format (GetTimeFormat); "" when the
+  // locale cannot write that date.
+  virtual std::string ShortDateText(const LocalTime& t) = 0;
+  virtual std::string TimeText(const LocalTime& t) = 0;
+  // A UTC time as the machine's time zone shows it (SystemTimeToTzSpecificLocalTime).
+  virtual std::optional<LocalTime> UtcToLocal(const LocalTime& utc) = 0;
 };
 
 }  // namespace bt

@@ -7,6 +7,7 @@
 #include "services/windows.h"
 #include "shellbrowser/windows.h"
 #include "startup/windows.h"
+#include "sysinfo/windows.h"
 #include "toolbox/windows.h"
 #include "tweaks/windows.h"
 
@@ -20,6 +21,7 @@ void RegisterAllWindows(AppContext& app) {
   services::RegisterWindows(app);
   startup::RegisterWindows(app);
   shellbrowser::RegisterWindows(app);
+  sysinfo::RegisterWindows(app);
   toolbox::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }

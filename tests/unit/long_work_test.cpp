@@ -234,6 +234,9 @@ TEST_F(LongWorkTest, APauseIsLongWorkAndEndsAtOnceWhenStopped) {
     std::uint32_t TickCount() override { return *now += 30; }
     LocalTime Now() override { return {}; }
     std::optional<Rgb> SystemColor(int) override { return std::nullopt; }
+    std::string ShortDateText(const LocalTime&) override { return {}; }
+    std::string TimeText(const LocalTime&) override { return {}; }
+    std::optional<LocalTime> UtcToLocal(const LocalTime&) override { return std::nullopt; }
   } facts(&clock.now);
   {
     LongWork::Run run = work.Begin();

@@ -193,6 +193,8 @@ TEST(MachineImage, MalformedImagesAreRefusedWithFileLineAndReason) {
       {"JSON syntax", With(j, "\"minor\": 0,", "\"minor\": 0,,"), r, "", "machine.json", 3, "syntax error"},
       {"unknown member", With(j, "\"screen\"", "\"screne\""), r, "", "machine.json", 5, "unknown member 'screne'"},
       {"unknown nested member", With(j, "\"dpi\"", "\"dots\""), r, "", "machine.json", 5, "screen.dots"},
+      {"unknown locale", With(j, "\"screen\"", "\"locale\": {\"name\": \"xx-XX\"}, \"screen\""), r, "", "machine.json", 5,
+       "must be one of en-US"},
       {"wrong type", With(j, "\"width\": 1280", "\"width\": \"wide\""), r, "", "machine.json", 5, "screen.width"},
       {"not a whole number", With(j, "\"architecture\": 9", "\"architecture\": 9.5"), r, "", "machine.json", 2,
        "whole number"},

@@ -183,6 +183,9 @@ class FakeFacts final : public SystemFacts {
   std::uint32_t TickCount() override { return 0; }
   LocalTime Now() override { return {}; }
   std::optional<Rgb> SystemColor(int) override { return std::nullopt; }
+  std::string ShortDateText(const LocalTime&) override { return {}; }
+  std::string TimeText(const LocalTime&) override { return {}; }
+  std::optional<LocalTime> UtcToLocal(const LocalTime&) override { return std::nullopt; }
 };
 
 TEST(RegistryAccess, IsHost64Bit) {

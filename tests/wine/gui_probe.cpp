@@ -372,6 +372,31 @@ int wmain(int argc, wchar_t** argv) {
       }
     return Fail(L"no visible check box", text);
   }
+  if (cmd == L"choose" && argc > 3) {
+    // As a user picking the entry: the selection moves, then the owner hears of it.
+    for (const Child& c : Children(top)) {
+      if (_wcsicmp(c.cls.c_str(), L"ComboBox") != 0 || !Visible(c.hwnd)) continue;
+      DWORD_PTR index = static_cast<DWORD_PTR>(CB_ERR);
+      SendMessageTimeoutW(c.hwnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(argv[3]),
+                          SMTO_ABORTIFHUNG, 2000, &index);
+      if (static_cast<LRESULT>(index) == CB_ERR) return Fail(L"no entry", argv[3]);
+      SendMessageTimeoutW(c.hwnd, CB_SETCURSEL, index, 0, SMTO_ABORTIFHUNG, 2000, nullptr);
+      PostMessageW(GetParent(c.hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c.hwnd), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(c.hwnd));
+      return 0;
+    }
+    return Fail(L"no visible combo box in", title);
+  }
+  if (cmd == L"rows") {
+    for (const Child& c : Children(top))
+      if (c.cls == L"SysListView32" && Visible(c.hwnd)) {
+        DWORD_PTR n = 0;
+        SendMessageTimeoutW(c.hwnd, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &n);
+        std::printf("%lu\n", static_cast<unsigned long>(n));
+        return 0;
+      }
+    return Fail(L"no visible list view in", title);
+  }
   if (cmd == L"headertips") {
     for (const Child& c : Children(top))
       if (c.cls == L"SysListView32" && Visible(c.hwnd)) return HeaderTips(c.hwnd);

@@ -357,6 +357,46 @@ Maintenance|Shell Browser|Shell Browser|Close This Window|shell-browser
 Security|Firewall Control|Windows Vista Firewall Control Center|Add Application to Firewall|firewall
 Maintenance|Toolbox|Brisktune Pro ToolBox|Remove Hotfixes|toolbox
 PAGES
+  # --- System Information: a category's rows from Wine's WMI; the report opened by the ----
+  # shell's "open" for .html, which here copies the file instead of starting a browser.
+  sysinfo_title="Brisktune Pro System Information"
+  opened="$WINEPREFIX/drive_c/report-opened.html"
+  rm -f "$opened"
+  html_class=$(wine reg query 'HKCR\.html' /ve 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { print $NF }')
+  wine reg add 'HKCR\.html' /ve /d BrisktuneSmokeReport /f >/dev/null 2>&1
+  wine reg add 'HKCR\BrisktuneSmokeReport\shell\open\command' /ve \
+    /d 'C:\windows\system32\cmd.exe /c copy /y "%1" C:\report-opened.html' /f >/dev/null 2>&1
+  probe click "$main_title" BrisktunePanel "Maintenance" >/dev/null || fail "cannot click Maintenance"
+  sleep 0.3
+  probe click "$main_title" BrisktunePanel "System Info" >/dev/null || fail "cannot click System Info"
+  if probe wait "$sysinfo_title" 10 >/dev/null; then
+    pass "$sysinfo_title opened"
+    [ "$(probe rows "$sysinfo_title")" = 0 ] && pass "the list starts empty" || fail "the list is not empty on opening"
+    for category in "Processor Information" "Operating System Information" "Computer BaseBoard Information"; do
+      probe choose "$sysinfo_title" "$category" >/dev/null || fail "cannot choose $category"
+      sleep 1
+      rows=$(probe rows "$sysinfo_title")
+      [ "${rows:-0}" -ge 2 ] && pass "$category lists $rows rows" || fail "$category lists ${rows:-no} rows"
+    done
+    probe choose "$sysinfo_title" "Processor Information" >/dev/null
+    sleep 1
+    shot 29-system-information
+    probe click "$sysinfo_title" Button "View Report in Browser" >/dev/null || fail "cannot click View Report in Browser"
+    for _ in $(seq 1 100); do [ -s "$opened" ] && break; sleep 0.1; done
+    if [ -s "$opened" ] && head -c 10 "$opened" | grep -qF ' <HTML> ' && grep -qF 'Address Width: ' "$opened" \
+       && tail -c 9 "$opened" | grep -qF '</HTML>'; then
+      pass "the report was written and opened by the shell"
+    else
+      fail "the shell did not open a whole report ($(head -c 40 "$opened" 2>/dev/null | tr -d '\r\n'))"
+    fi
+    probe close "$sysinfo_title" >/dev/null
+    probe wait "$main_title" 10 >/dev/null && pass "main window back after $sysinfo_title" \
+      || fail "main window not back after $sysinfo_title"
+  else
+    fail "$sysinfo_title did not open"
+  fi
+  wine reg delete 'HKCR\BrisktuneSmokeReport' /f >/dev/null 2>&1 || true
+  wine reg add 'HKCR\.html' /ve /d "${html_class:-htmlfile}" /f >/dev/null 2>&1 || true
   probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
 
   # --- Exit from the menu ends the program ----------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/sim/sim_machine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
@@ -227,7 +228,7 @@ class JsonApplier {
 
   void Apply(const json& doc) {
     if (!doc.is_object()) throw Refusal{"", "the machine description must be a JSON object"};
-    Members(doc, "", {"architecture", "version", "currentUser", "memory", "screen", "systemColors",
+    Members(doc, "", {"architecture", "version", "currentUser", "memory", "screen", "locale", "systemColors",
                       "windowsFolder", "programFolder", "environment", "specialFolders", "drives", "fileAttributes",
                       "filesInUse", "junctions", "services", "firewall", "restorePoints", "wmi"});
     if (!doc.contains("architecture")) throw Refusal{"", "'architecture' is missing"};
@@ -239,6 +240,7 @@ class JsonApplier {
       Refuse("/currentUser", "must not be empty");
     if (doc.contains("memory")) Memory(doc["memory"]);
     if (doc.contains("screen")) Screen(doc["screen"]);
+    if (doc.contains("locale")) Locale(doc["locale"]);
     if (doc.contains("systemColors")) SystemColors(doc["systemColors"]);
     Drives(doc.contains("drives") ? &doc["drives"] : nullptr);
     if (doc.contains("windowsFolder")) m_.files.SetWindowsFolder(Path(doc["windowsFolder"], "/windowsFolder"));
@@ -361,6 +363,22 @@ class JsonApplier {
     if (v.contains("width")) m_.facts.screenWidth = static_cast<int>(Integer(v["width"], ptr + "/width", 1, 100000));
     if (v.contains("height")) m_.facts.screenHeight = static_cast<int>(Integer(v["height"], ptr + "/height", 1, 100000));
     if (v.contains("dpi")) m_.facts.dpi = static_cast<int>(Integer(v["dpi"], ptr + "/dpi", 1, 10000));
+  }
+  void Locale(const json& v) {
+    const std::string ptr = "/locale";
+    Members(v, ptr, {"name", "utcOffsetMinutes"});
+    if (v.contains("name")) {
+      const std::string& name = Text(v["name"], ptr + "/name");
+      const auto& known = SimFacts::KnownLocales();
+      if (std::find(known.begin(), known.end(), name) == known.end()) {
+        std::string list;
+        for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+        Refuse(ptr + "/name", "must be one of " + list);
+      }
+      m_.facts.locale = name;
+    }
+    if (v.contains("utcOffsetMinutes"))
+      m_.facts.utcOffsetMinutes = static_cast<int>(Integer(v["utcOffsetMinutes"], ptr + "/utcOffsetMinutes", -720, 840));
   }
   void SystemColors(const json& v) {
     const std::string ptr = "/systemColors";

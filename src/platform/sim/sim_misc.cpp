@@ -22,7 +22,80 @@ bool IsFile(SimFiles& files, std::string_view path) {
   return !path.empty() && files.GetAttributes(path, &attrs) == kOk && (attrs & kAttrDirectory) == 0;
 }
 
+// The formats a few Windows locales give by default (short date, time), in the pictures
+// GetDateFormat and GetTimeFormat read.
+struct LocaleFormats {
+  const char* name;
+  const char* shortDate;
+  const char* time;
+};
+constexpr LocaleFormats kLocales[] = {
+    {"en-US", "M/d/yyyy", "h:mm:ss tt"},
+    {"en-GB", "dd/MM/yyyy", "HH:mm:ss"},
+    {"de-DE", "dd.MM.yyyy", "HH:mm:ss"},
+    {"fr-FR", "dd/MM/yyyy", "HH:mm:ss"},
+    {"ja-JP", "yyyy/MM/dd", "H:mm:ss"},
+};
+
+const LocaleFormats& FormatsOf(std::string_view locale) {
+  for (const LocaleFormats& l : kLocales)
+    if (IEquals(l.name, locale)) return l;
+  return kLocales[0];
+}
+
+std::string Padded(int n, std::size_t width) {
+  std::string s = std::to_string(n);
+  return s.size() < width ? std::string(width - s.size(), '0') + s : s;
+}
+
+// Writes t by a picture: runs of d, M, y, h, H, m, s and t as GetDateFormat and
+// GetTimeFormat read them; other characters as they are.
+std::string Picture(std::string_view picture, const LocalTime& t) {
+  std::string out;
+  for (std::size_t i = 0; i < picture.size();) {
+    const char c = picture[i];
+    std::size_t n = 1;
+    while (i + n < picture.size() && picture[i + n] == c) ++n;
+    const std::size_t w = std::min<std::size_t>(n, 2);
+    switch (c) {
+      case 'd': out += Padded(t.day, w); break;
+      case 'M': out += Padded(t.month, w); break;
+      case 'y': out += n >= 3 ? Padded(t.year, 4) : Padded(t.year % 100, 2); break;
+      case 'H': out += Padded(t.hour, w); break;
+      case 'h': out += Padded(t.hour % 12 == 0 ? 12 : t.hour % 12, w); break;
+      case 'm': out += Padded(t.minute, w); break;
+      case 's': out += Padded(t.second, w); break;
+      case 't': out += n >= 2 ? (t.hour < 12 ? "AM" : "PM") : (t.hour < 12 ? "A" : "P"); break;
+      default: out.append(n, c); break;
+    }
+    i += n;
+  }
+  return out;
+}
+
+bool Valid(const LocalTime& t) {
+  return t.year >= 1601 && t.year <= 30827 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 &&
+         t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
+}
+
 }  // namespace
+
+const std::vector<std::string>& SimFacts::KnownLocales() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (const LocaleFormats& l : kLocales) v.emplace_back(l.name);
+    return v;
+  }();
+  return names;
+}
+
+std::string SimFacts::ShortDateText(const LocalTime& t) {
+  return Valid(t) ? Picture(FormatsOf(locale).shortDate, t) : std::string();
+}
+
+std::string SimFacts::TimeText(const LocalTime& t) {
+  return Valid(t) ? Picture(FormatsOf(locale).time, t) : std::string();
+}
 
 std::optional<Rgb> SimFacts::SystemColor(int index) {
   auto it = systemColors.find(index);

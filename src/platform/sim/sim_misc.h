@@ -23,6 +23,14 @@ class SimFacts final : public SystemFacts {
   std::uint32_t TickCount() override { return tick += tickStep; }
   LocalTime Now() override { return now; }
   std::optional<Rgb> SystemColor(int index) override;
+  std::string ShortDateText(const LocalTime& t) override;
+  std::string TimeText(const LocalTime& t) override;
+  std::optional<LocalTime> UtcToLocal(const LocalTime& utc) override { return AddMinutes(utc, utcOffsetMinutes); }
+
+  // The user's locale, one of KnownLocales(), and the time zone's distance from UTC.
+  static const std::vector<std::string>& KnownLocales();
+  std::string locale = "en-US";
+  int utcOffsetMinutes = 0;
 
   std::optional<OsVersion> version = OsVersion{6, 0, 6001, 1};
   std::optional<std::uint16_t> architecture = 0;

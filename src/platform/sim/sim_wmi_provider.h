@@ -87,6 +87,7 @@ std::unique_ptr<WmiProvider> ServiceProvider(Services& services);               
 std::unique_ptr<WmiProvider> DataFileProvider(Files& files);                        // CIM_DataFile
 std::unique_ptr<WmiProvider> DirectoryProvider(Files& files);                       // Win32_Directory
 std::unique_ptr<WmiProvider> EventLogProvider(SimWmiData& data);                    // Win32_NTEventLogFile
+std::unique_ptr<WmiProvider> HardwareProvider(SimWmiData& data);                    // Win32_Processor, Win32_BIOS, ...
 std::unique_ptr<WmiProvider> TableProvider(SimWmiData& data);                       // any class with rows
 std::unique_ptr<WmiProvider> StdRegProvider(Registry& reg, bool host64);            // StdRegProv
 std::unique_ptr<WmiProvider> SystemRestoreProvider(SimWmiData& data);               // SystemRestore

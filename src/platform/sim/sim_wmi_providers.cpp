@@ -12,6 +12,7 @@ std::vector<std::unique_ptr<WmiProvider>> AllProviders(const WmiSources& s) {
   all.push_back(DataFileProvider(s.files));
   all.push_back(DirectoryProvider(s.files));
   all.push_back(EventLogProvider(s.data));
+  all.push_back(HardwareProvider(s.data));
   all.push_back(TableProvider(s.data));
   all.push_back(StdRegProvider(s.reg, s.host64));
   all.push_back(SystemRestoreProvider(s.data));

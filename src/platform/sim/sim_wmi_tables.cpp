@@ -1,5 +1,5 @@
-// The classes whose instances are rows of the machine image (Win32_Processor, Win32_BIOS
-// and the like), and Win32_NTEventLogFile, whose rows also answer ClearEventLog.
+// The other classes whose instances are rows of the machine image (as the image names
+// them), and Win32_NTEventLogFile, whose rows also answer ClearEventLog.
 #include "platform/sim/sim_wmi_provider.h"
 #include "platform/text.h"
 

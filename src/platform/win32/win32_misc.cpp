@@ -60,6 +60,44 @@ std::optional<Rgb> Win32Facts::SystemColor(int index) {
   return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
+namespace {
+
+SYSTEMTIME ToSystemTime(const LocalTime& t) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(t.year);
+  st.wMonth = static_cast<WORD>(t.month);
+  st.wDay = static_cast<WORD>(t.day);
+  st.wHour = static_cast<WORD>(t.hour);
+  st.wMinute = static_cast<WORD>(t.minute);
+  st.wSecond = static_cast<WORD>(t.second);
+  st.wMilliseconds = static_cast<WORD>(t.milliseconds);
+  return st;
+}
+
+}  // namespace
+
+std::string Win32Facts::ShortDateText(const LocalTime& t) {
+  const SYSTEMTIME st = ToSystemTime(t);
+  wchar_t buf[128];
+  int n = GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buf, 128);
+  return n > 0 ? Narrow(buf, static_cast<std::size_t>(n - 1)) : std::string();
+}
+
+std::string Win32Facts::TimeText(const LocalTime& t) {
+  const SYSTEMTIME st = ToSystemTime(t);
+  wchar_t buf[128];
+  int n = GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, buf, 128);
+  return n > 0 ? Narrow(buf, static_cast<std::size_t>(n - 1)) : std::string();
+}
+
+std::optional<LocalTime> Win32Facts::UtcToLocal(const LocalTime& utc) {
+  const SYSTEMTIME st = ToSystemTime(utc);
+  SYSTEMTIME local{};
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &st, &local)) return std::nullopt;
+  return LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+                   local.wMilliseconds};
+}
+
 bool Win32Sound::PlayAsync(std::string_view path) {
   if (HasNul(path)) return false;
   std::wstring wpath = Wide(path);

@@ -16,6 +16,9 @@ class Win32Facts final : public SystemFacts {
   std::uint32_t TickCount() override;
   LocalTime Now() override;
   std::optional<Rgb> SystemColor(int index) override;
+  std::string ShortDateText(const LocalTime& t) override;
+  std::string TimeText(const LocalTime& t) override;
+  std::optional<LocalTime> UtcToLocal(const LocalTime& utc) override;
 };
 
 class Win32Sound final : public Sound {
