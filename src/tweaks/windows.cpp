@@ -5,6 +5,7 @@
 #include "tweaks/frm_desktop.h"
 #include "tweaks/frm_misc.h"
 #include "tweaks/frm_performance.h"
+#include "tweaks/frm_shelltweaks.h"
 #include "tweaks/frm_startmenu.h"
 
 namespace bt::tweaks {
@@ -12,6 +13,7 @@ namespace bt::tweaks {
 void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmPerformance>(app);
   RegisterWindow<FrmMiscellaneous>(app);
+  RegisterWindow<FrmShellTweaks>(app);
   // Pages that are only their table.
   RegisterTablePage(app, StartMenuTable());
   RegisterTablePage(app, DesktopTable());
