@@ -19,8 +19,11 @@ std::string DescribeDialog(const MessageRequest& r) {
   return s;
 }
 
-std::string DescribeCommand(const sim::CommandRecord& c) {
-  return "command " + QuoteWord(c.commandLine) + (c.wait ? " wait " : " nowait ") + StyleName(c.style);
+// The redirection is named when it was off, or when the expectation asked for it.
+std::string DescribeCommand(const sim::CommandRecord& c, bool redirection = false) {
+  std::string s = "command " + QuoteWord(c.commandLine) + (c.wait ? " wait " : " nowait ") + StyleName(c.style);
+  if (redirection || !c.redirected) s += c.redirected ? " redirection on" : " redirection off";
+  return s;
 }
 
 std::string DescribeOpen(const sim::OpenRecord& o) {
@@ -388,9 +391,13 @@ struct ExpectCommands {
     want.commandLine = a.Text("command line");
     std::optional<bool> wait;
     std::optional<WindowStyle> style;
+    std::optional<bool> redirected;
     while (!a.Done()) {
-      std::string t = a.Keyword("command trait", {"wait", "nowait", "hidden", "normal", "minimized", "maximized"});
-      if (t == "wait" || t == "nowait") {
+      std::string t = a.Keyword("command trait",
+                                {"wait", "nowait", "hidden", "normal", "minimized", "maximized", "redirection"});
+      if (t == "redirection") {
+        redirected = a.OnOff("on|off");
+      } else if (t == "wait" || t == "nowait") {
         wait = t == "wait";
       } else {
         style = t == "hidden" ? WindowStyle::Hidden : t == "normal" ? WindowStyle::Normal
@@ -400,11 +407,13 @@ struct ExpectCommands {
     std::string expected = "command " + QuoteWord(want.commandLine);
     if (wait) expected += *wait ? " wait" : " nowait";
     if (style) expected += " " + StyleName(*style);
+    if (redirected) expected += *redirected ? " redirection on" : " redirection off";
     const auto& log = r.Sim().shell.Commands();
     if (r.commandsTaken_ >= log.size()) return r.Expected(expected, "no further command");
     const sim::CommandRecord& got = log[r.commandsTaken_++];
-    if (got.commandLine != want.commandLine || (wait && got.wait != *wait) || (style && got.style != *style))
-      r.Expected(expected, DescribeCommand(got));
+    if (got.commandLine != want.commandLine || (wait && got.wait != *wait) || (style && got.style != *style) ||
+        (redirected && got.redirected != *redirected))
+      r.Expected(expected, DescribeCommand(got, redirected.has_value()));
   }
 
   static void NoCommand(ScenarioRun& r, Args& a) {

@@ -22,6 +22,13 @@ inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 // 0 when not known.
 using FileTime = std::uint64_t;
 
+// A drive as a drive list shows it: its letter (upper case) and its volume label ("" when
+// it has none or cannot be read).
+struct DriveInfo {
+  char letter = 'C';
+  std::string label;
+};
+
 struct FileEntry {
   std::string name;  // file name only, UTF-8
   std::uint32_t attributes = 0;
@@ -53,6 +60,8 @@ class Files {
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string WindowsFolder() = 0;  // GetWindowsDirectory
   virtual std::string ProgramFolder() = 0;  // the folder of the running program
+  virtual std::vector<DriveInfo> Drives() = 0;  // in letter order
+  virtual char CurrentDrive() = 0;  // the drive of the current folder, upper case
 };
 
 }  // namespace bt

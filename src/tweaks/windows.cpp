@@ -6,6 +6,7 @@
 #include "tweaks/frm_misc.h"
 #include "tweaks/frm_moretweaks.h"
 #include "tweaks/frm_performance.h"
+#include "tweaks/frm_performance2.h"
 #include "tweaks/frm_shelltweaks.h"
 #include "tweaks/frm_startmenu.h"
 
@@ -13,6 +14,7 @@ namespace bt::tweaks {
 
 void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmPerformance>(app);
+  RegisterWindow<FrmPerformance2>(app);
   RegisterWindow<FrmMiscellaneous>(app);
   RegisterWindow<FrmShellTweaks>(app);
   RegisterWindow<FrmMoreTweaks>(app);

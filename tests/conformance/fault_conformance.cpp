@@ -142,6 +142,8 @@ class NoFiles final : public Files {
   std::optional<std::string> GetEnv(std::string_view) override { return ++calls, std::nullopt; }
   std::string WindowsFolder() override { return ++calls, std::string(); }
   std::string ProgramFolder() override { return ++calls, std::string(); }
+  std::vector<DriveInfo> Drives() override { return ++calls, std::vector<DriveInfo>(); }
+  char CurrentDrive() override { return ++calls, 'C'; }
 
  private:
   Status Refuse() { return ++calls, kAccessDenied; }

@@ -178,5 +178,27 @@ TEST(Files, EnvironmentAndWindowsFolder) {
   EXPECT_TRUE(IEquals(*windir, windows)) << *windir;
 }
 
+TEST(Files, DrivesInLetterOrderHoldTheCurrentAndTheWindowsDrive) {
+  Backend b;
+  Files& files = b.machine().files;
+  const std::vector<DriveInfo> drives = files.Drives();
+  ASSERT_FALSE(drives.empty());
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    EXPECT_TRUE(drives[i].letter >= 'A' && drives[i].letter <= 'Z') << drives[i].letter;
+    if (i > 0) EXPECT_LT(drives[i - 1].letter, drives[i].letter);
+  }
+  auto has = [&](char letter) {
+    return std::any_of(drives.begin(), drives.end(), [&](const DriveInfo& d) { return d.letter == letter; });
+  };
+  const char current = files.CurrentDrive();
+  EXPECT_TRUE(has(current)) << current;
+  std::uint32_t a = 0;
+  ASSERT_EQ(files.GetAttributes(std::string{current, ':', '\\'}, &a), kOk);
+  EXPECT_TRUE(a & kAttrDirectory);
+  const std::string windows = files.WindowsFolder();
+  ASSERT_FALSE(windows.empty());
+  EXPECT_TRUE(has(static_cast<char>(windows[0] & ~0x20))) << windows;
+}
+
 }  // namespace
 }  // namespace bt::conformance

@@ -337,12 +337,12 @@ TEST_F(AppWindows, EveryWidgetOpensItsWindowAndClosingBringsMainBack) {
 
 TEST_F(AppWindows, PlaceholderSaysSoAndCloses) {
   FrmMain& main = StartMain();
-  main.Get("Image4", 1).Fire("Click");
-  Form& page = Window("frmPerformance2");
-  EXPECT_EQ(page.caption, "Performance II Tweaks");
+  main.Get("Image5", 3).Fire("Click");
+  Form& page = Window("frmShellBrowser");
+  EXPECT_EQ(page.caption, "Shell Browser");
   EXPECT_EQ(page.Get("lblNotice").caption, "This page is not available in this build.");
   page.FindByCaption("Close This Window")->Fire("Click");
-  EXPECT_FALSE(app.forms.IsLoaded("frmPerformance2"));
+  EXPECT_FALSE(app.forms.IsLoaded("frmShellBrowser"));
   EXPECT_TRUE(main.visible);
 }
 

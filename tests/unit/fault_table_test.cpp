@@ -170,6 +170,8 @@ class VanishingFiles final : public Files {
   std::optional<std::string> GetEnv(std::string_view n) override { return inner_.GetEnv(n); }
   std::string WindowsFolder() override { return inner_.WindowsFolder(); }
   std::string ProgramFolder() override { return inner_.ProgramFolder(); }
+  std::vector<DriveInfo> Drives() override { return inner_.Drives(); }
+  char CurrentDrive() override { return inner_.CurrentDrive(); }
 
  private:
   Files& inner_;

@@ -79,6 +79,8 @@ class CurrentDriveFiles final : public Files {
   std::optional<std::string> GetEnv(std::string_view name) override { return inner_.GetEnv(name); }
   std::string WindowsFolder() override { return inner_.WindowsFolder(); }
   std::string ProgramFolder() override { return inner_.ProgramFolder(); }
+  std::vector<DriveInfo> Drives() override { return inner_.Drives(); }
+  char CurrentDrive() override { return inner_.CurrentDrive(); }
 
  private:
   static std::string Abs(std::string_view p) { return p.starts_with("\\") ? "C:" + std::string(p) : std::string(p); }

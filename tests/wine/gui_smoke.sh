@@ -99,6 +99,9 @@ wine reg delete 'HKCU\Software\Holmcraft Software\Brisktune' /v RestorSet /f >/d
 # The box the keyboard test turns on starts off.
 lsa_key='HKLM\System\CurrentControlSet\Control\Lsa'
 wine reg delete "$lsa_key" /v DisableDomainCreds /f >/dev/null 2>&1 || true
+# The value the processor check writes starts absent.
+session_key='HKLM\System\CurrentControlSet\Control\Session Manager'
+wine reg delete "$session_key" /v ProcessorControl /f >/dev/null 2>&1 || true
 start_app
 if probe wait "Brisktune Pro" 20 >/dev/null; then
   dialog=$(probe dialog "Brisktune Pro")
@@ -273,6 +276,26 @@ $mode|startup-mode" ;;
           && pass "the box turned on from the keyboard reached the registry" || fail "DisableDomainCreds: $found"
         wine reg delete "$lsa_key" /v DisableDomainCreds /f >/dev/null 2>&1 || true
       fi
+      if [ "$name" = performance2 ]; then
+        # Wine has no Application Information service, so Speed Boost reads as enabled.
+        has_child "BrisktunePanel|Brisktune Speed Boost - Enabled|1" && pass "Speed Boost caption from Appinfo" \
+          || fail "Speed Boost caption"
+        probe click "$title" Button "Enable Processor Check Routine" >/dev/null || fail "cannot click the processor check"
+        if probe wait "Brisktune Pro" 10 >/dev/null; then
+          grep -qF "The Processor Check Routine has been enabled.  It will run the routine on your next boot." \
+            <<<"$(probe dialog "Brisktune Pro")" && pass "processor check message" || fail "processor check message"
+          shot "$(printf '%02d' "$n")-processor-check"
+          n=$((n + 1))
+          probe answer "Brisktune Pro" OK >/dev/null
+          absent gone "Brisktune Pro" 5 "$title" >/dev/null || fail "processor check message still open"
+        else
+          fail "the processor check showed no message"
+        fi
+        found=$(wine reg query "$session_key" /v ProcessorControl 2>/dev/null | tr -d '\r' | grep -i ProcessorControl || true)
+        grep -qE 'ProcessorControl +REG_DWORD +0x0$' <<<"$found" \
+          && pass "ProcessorControl reached the registry" || fail "ProcessorControl: $found"
+        wine reg delete "$session_key" /v ProcessorControl /f >/dev/null 2>&1 || true
+      fi
       probe close "$title" >/dev/null
       probe wait "$main_title" 10 >/dev/null && pass "main window back after $title" || fail "main window not back after $title"
     else
@@ -281,6 +304,7 @@ $mode|startup-mode" ;;
   done <<'PAGES'
 Tweaks|Performance|Performance Tweaks|Disable "Last Access" Attribute (NTFS Only)|performance
 Tweaks|Miscellaneous|Miscellaneous Tweaks|Optimize Menu Reaction Speed|miscellaneous
+Tweaks|Performance II|Performance II Tweaks|Activate Game Boost|performance2
 Security|Start Menu|Start Menu & Taskbar|Hide the Taskbar Clock|start-menu
 Security|Desktop && Explorer|Desktop and Explorer Tweaks|Disable Active Desktop|desktop
 Security|Control Panel|Control Panel Tweaks|Disable Control Panel|control-panel

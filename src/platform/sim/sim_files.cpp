@@ -465,10 +465,16 @@ void SimFiles::AddDrive(char letter, std::string label) {
   impl_->drives[letter].label = std::move(label);
 }
 
-std::vector<std::pair<char, std::string>> SimFiles::Drives() const {
-  std::vector<std::pair<char, std::string>> out;
-  for (const auto& [letter, d] : impl_->drives) out.emplace_back(letter, d.label);
+std::vector<DriveInfo> SimFiles::Drives() {
+  std::vector<DriveInfo> out;
+  for (const auto& [letter, d] : impl_->drives) out.push_back({letter, d.label});
   return out;
+}
+
+char SimFiles::CurrentDrive() {
+  const std::string& folder = impl_->programFolder;
+  char letter = folder.empty() ? 'C' : folder[0];
+  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 32) : letter;
 }
 
 Status SimFiles::LoadTree(char letter, const std::filesystem::path& hostFolder) {

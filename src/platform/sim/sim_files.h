@@ -44,10 +44,12 @@ class SimFiles final : public Files {
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string WindowsFolder() override;
   std::string ProgramFolder() override;
+  std::vector<DriveInfo> Drives() override;
+  // The program's own drive: the program runs from its folder.
+  char CurrentDrive() override;
 
   // Set-up (image loader, scenarios). Parents are created as needed.
   void AddDrive(char letter, std::string label = {});
-  std::vector<std::pair<char, std::string>> Drives() const;
   // Copies a host folder's tree onto a drive (the image's files/C folder onto C:\).
   Status LoadTree(char letter, const std::filesystem::path& hostFolder);
   Status AddFile(std::string_view path, std::string_view bytes, std::optional<std::uint64_t> size = {},

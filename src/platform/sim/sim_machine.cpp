@@ -303,8 +303,8 @@ class JsonApplier {
                   (p.size() == 2 || p[2] == '\\');
     if (!shaped) Refuse(ptr, "must be a full path such as C:\\Windows, not '" + p + "'");
     char letter = static_cast<char>(p[0] & ~0x20);
-    for (const auto& [d, label] : m_.files.Drives())
-      if ((d & ~0x20) == letter) return p;
+    for (const DriveInfo& d : m_.files.Drives())
+      if ((d.letter & ~0x20) == letter) return p;
     Refuse(ptr, "names a path outside the drives: '" + p + "'");
   }
   std::uint32_t ExistingAttributes(const std::string& path, const std::string& ptr) {

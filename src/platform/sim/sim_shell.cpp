@@ -132,7 +132,7 @@ bool SimShell::Open(std::string_view target, std::string_view parameters, std::s
 }
 
 Status SimShell::Run(std::string_view commandLine, bool wait, WindowStyle style, std::uint32_t* exitCode) {
-  commands_.push_back({std::string(commandLine), wait, style});
+  commands_.push_back({std::string(commandLine), wait, style, !redirectionDisabled_});
   std::uint32_t code = 0;
   if (auto import = RegeditImport(commandLine)) {
     for (const std::string& file : *import) {

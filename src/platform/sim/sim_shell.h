@@ -13,6 +13,9 @@ struct CommandRecord {
   std::string commandLine;
   bool wait = false;
   WindowStyle style = WindowStyle::Normal;
+  // The file-system redirection of a 32-bit program on 64-bit Windows, as it stood
+  // when the process started.
+  bool redirected = true;
 };
 struct OpenRecord {
   std::string target, parameters, verb;

@@ -169,4 +169,35 @@ std::string Win32Files::ProgramFolder() {
   }
 }
 
+std::vector<DriveInfo> Win32Files::Drives() {
+  std::vector<DriveInfo> out;
+  DWORD mask = GetLogicalDrives();
+  // A drive without a medium must not bring up the system's "insert a disk" box.
+  UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  for (int i = 0; i < 26; ++i) {
+    if ((mask & (1u << i)) == 0) continue;
+    DriveInfo d;
+    d.letter = static_cast<char>('A' + i);
+    wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', L'\0'};
+    // Removable drives are not asked: reading a floppy's label is slow and noisy.
+    UINT type = GetDriveTypeW(root);
+    wchar_t label[MAX_PATH + 1] = {};
+    if (type != DRIVE_REMOVABLE &&
+        GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
+      d.label = Narrow(label);
+    out.push_back(std::move(d));
+  }
+  SetErrorMode(oldMode);
+  return out;
+}
+
+char Win32Files::CurrentDrive() {
+  wchar_t buf[MAX_PATH + 1] = {};
+  DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buf);
+  if (n == 0 || n > MAX_PATH || buf[1] != L':') return 'C';
+  wchar_t c = buf[0];
+  if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+  return static_cast<char>(c);
+}
+
 }  // namespace bt::win32
