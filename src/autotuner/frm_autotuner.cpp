@@ -7,6 +7,7 @@
 #include "tweaks/frm_misc.h"
 #include "tweaks/frm_moretweaks.h"
 #include "tweaks/frm_performance.h"
+#include "tweaks/frm_performance2.h"
 #include "ui/layout.h"
 
 namespace bt::autotuner {
@@ -21,6 +22,9 @@ constexpr FrmAutoTuner::Step kSteps[] = {
     {"Clearing Temp Folders", [](AppContext& a) { a.forms.Load<tweaks::FrmMoreTweaks>().Command37_Click(); }, false},
     {"Apply Safe Services Settings", [](AppContext& a) { (void)services::ApplyPreset(a, services::PresetId::Safe); },
      false},
+    {"Enabling Processor Check Routine",
+     [](AppContext& a) { a.forms.Load<tweaks::FrmPerformance2>().EnableProcessorCheckRoutine(); }, false},
+    {"Defragmenting Disk", [](AppContext& a) { a.forms.Load<tweaks::FrmPerformance2>().StartDiskDefrag(); }, true},
 };
 
 constexpr const char* kIntro =
