@@ -7,6 +7,7 @@
 #include "security/windows.h"
 #include "services/windows.h"
 #include "startup/windows.h"
+#include "toolbox/windows.h"
 #include "tweaks/windows.h"
 
 namespace bt {
@@ -18,6 +19,7 @@ void RegisterAllWindows(AppContext& app) {
   security::RegisterWindows(app);
   services::RegisterWindows(app);
   startup::RegisterWindows(app);
+  toolbox::RegisterWindows(app);
   autotuner::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }

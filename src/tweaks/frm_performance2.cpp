@@ -54,6 +54,7 @@ constexpr const char* kDefragQuestion =
     "Window will appear while the Disk Defrag is defragmenting the files.  DO NOT CLOSE IT!  It will close itself "
     "automatically when it is finished!   Would you like to continue?";
 constexpr const char* kDefragComplete = "Defragmentation is complete for drive:  ";
+constexpr const char* kDefragNotStarted = "The disk defragmenter (defrag.exe) could not be started.  Drive ";
 constexpr const char* kProcessorCheckEnabled =
     "The Processor Check Routine has been enabled.  It will run the routine on your next boot.";
 
@@ -293,8 +294,14 @@ void FrmPerformance2::StartDiskDefrag() {
     if (redirectionOff) (void)shell.RevertFsRedirection(cookie);
     return;
   }
-  (void)RunAndWait(shell, "defrag.exe " + drive + " -v -w -f");
-  if (!App().session.quietMode) Message(kDefragComplete + drive, MsgIcon::Information);
+  const bool ran = RunAndWait(shell, "defrag.exe " + drive + " -v -w -f").has_value();
+  if (App().session.quietMode) return;
+  // A defragmenter that never started has completed nothing.
+  if (!ran) {
+    Message(kDefragNotStarted + drive + " has not been defragmented.", MsgIcon::Critical);
+    return;
+  }
+  Message(kDefragComplete + drive, MsgIcon::Information);
 }
 
 void FrmPerformance2::EnableProcessorCheckRoutine() {

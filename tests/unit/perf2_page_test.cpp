@@ -90,5 +90,53 @@ TEST(Perf2PageTest, GameBoostFileItems) {
   for (const Case& c : cases) EXPECT_EQ(tweaks::GameBoostItems(c.text), c.items) << c.text;
 }
 
+// A shell that cannot start any program (the file is not there), as a system whose
+// defragmenter has been removed.
+class NoProgramShell final : public Shell {
+ public:
+  explicit NoProgramShell(Shell& inner) : inner_(inner) {}
+  bool Open(std::string_view t, std::string_view p, std::string_view v, WindowStyle s) override {
+    return inner_.Open(t, p, v, s);
+  }
+  Status Run(std::string_view cl, bool, WindowStyle, std::uint32_t*) override {
+    refused.emplace_back(cl);
+    return kFileNotFound;
+  }
+  int DeleteFiles(std::string_view path, std::uint32_t flags) override { return inner_.DeleteFiles(path, flags); }
+  bool MatchSpec(std::string_view n, std::string_view p) override { return inner_.MatchSpec(n, p); }
+  std::optional<std::string> SpecialFolder(int csidl) override { return inner_.SpecialFolder(csidl); }
+  std::uintptr_t FindWindowByTitle(std::string_view t) override { return inner_.FindWindowByTitle(t); }
+  bool CentreWindow(std::uintptr_t w) override { return inner_.CentreWindow(w); }
+  int RestartDialog(std::uintptr_t o, std::string_view p, std::uint32_t f) override {
+    return inner_.RestartDialog(o, p, f);
+  }
+  bool DisableFsRedirection(void** cookie) override { return inner_.DisableFsRedirection(cookie); }
+  bool RevertFsRedirection(void* cookie) override { return inner_.RevertFsRedirection(cookie); }
+
+  std::vector<std::string> refused;
+
+ private:
+  Shell& inner_;
+};
+
+TEST(Perf2PageTest, ADefragmenterThatNeverStartedIsNotReportedComplete) {
+  auto sim = Image("vista-x86");
+  NoProgramShell shell(sim->shell);
+  Machine m{sim->registry, sim->services, sim->wmi, shell, sim->files, sim->firewall, sim->facts, sim->sound, sim->help};
+  ChangeGate gate{m, RegistryLayout{false, true}};
+  Session session;
+  HeadlessUi ui;
+  AppContext app{gate.machine(), session, ui};
+  RegisterAllWindows(app);
+  FrmPerformance2& page = app.forms.Load<FrmPerformance2>();
+  ui.answers.push_back(MsgResult::Yes);
+  page.StartDiskDefrag();
+  EXPECT_EQ(shell.refused, std::vector<std::string>{"defrag.exe c: -v -w -f"});
+  ASSERT_EQ(ui.dialogs.size(), 2u);
+  EXPECT_EQ(ui.dialogs[1].request.icon, MsgIcon::Critical);
+  EXPECT_EQ(ui.dialogs[1].request.text,
+            "The disk defragmenter (defrag.exe) could not be started.  Drive c: has not been defragmented.");
+}
+
 }  // namespace
 }  // namespace bt
