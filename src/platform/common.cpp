@@ -32,12 +32,17 @@ double OddOrEven(double x) {
   return (n % 2 == 0) ? x : x + 1;
 }
 
-bool Pause(SystemFacts& facts, const std::function<bool()>& keepGoing, int seconds) {
-  std::uint32_t start = facts.TickCount() / 1000;
+bool Pause(SystemFacts& facts, const std::function<bool()>& keepGoing, int seconds,
+           const std::function<void(std::uint32_t ms)>& idle) {
+  const std::uint32_t start = facts.TickCount() / 1000;
   while (true) {
     if (keepGoing && !keepGoing()) return false;
-    std::uint32_t now = facts.TickCount() / 1000;
-    if (static_cast<long long>(now - start) >= seconds) return true;
+    const std::uint32_t now = facts.TickCount();
+    const long long passed = static_cast<long long>(now / 1000 - start);
+    if (passed >= seconds) return true;
+    // To the boundary that ends the wait: the rest of this second, then whole seconds.
+    const long long left = (seconds - passed) * 1000 - static_cast<long long>(now % 1000);
+    if (idle) idle(static_cast<std::uint32_t>(left));
   }
 }
 

@@ -26,9 +26,12 @@ long long RoundHalfEven(double x);
 long long EvenMebibytes(std::uint64_t bytes);
 
 // Waits at least `seconds` whole-second boundaries of the tick count, calling keepGoing
-// (which lets pending window messages run) meanwhile. Ends at once, false, when
-// keepGoing returns false (the wait was stopped).
-bool Pause(SystemFacts& facts, const std::function<bool()>& keepGoing, int seconds);
+// (which lets pending window messages run) meanwhile. Between two calls it hands idle
+// the milliseconds left to the end, so that the wait sleeps instead of spinning (idle
+// may return sooner, for a message). Ends at once, false, when keepGoing returns false
+// (the wait was stopped).
+bool Pause(SystemFacts& facts, const std::function<bool()>& keepGoing, int seconds,
+           const std::function<void(std::uint32_t ms)>& idle = {});
 
 // Starts a command line and waits for it; its exit code, or nullopt when it could not start.
 std::optional<std::uint32_t> RunAndWait(Shell& shell, std::string_view commandLine);

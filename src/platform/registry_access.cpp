@@ -241,4 +241,27 @@ std::vector<std::string> RegistryAccess::EnumRegSubKeys(Hive hive, std::string_v
   return out;
 }
 
+Status RegDelete(const RegistryAccess& reg, std::string_view fullPath) {
+  static constexpr std::pair<std::string_view, Hive> kHives[] = {
+      {"HKEY_CURRENT_USER", Hive::CurrentUser}, {"HKCU", Hive::CurrentUser},
+      {"HKEY_LOCAL_MACHINE", Hive::LocalMachine}, {"HKLM", Hive::LocalMachine},
+      {"HKEY_CLASSES_ROOT", Hive::ClassesRoot}, {"HKCR", Hive::ClassesRoot},
+      {"HKEY_USERS", Hive::Users}};
+  const std::size_t slash = fullPath.find('\\');
+  if (slash == std::string_view::npos) return kInvalidParameter;
+  const std::string_view root = fullPath.substr(0, slash);
+  std::string_view rest = fullPath.substr(slash + 1);
+  const auto* hive = std::find_if(std::begin(kHives), std::end(kHives),
+                                  [&](const auto& h) { return IEquals(h.first, root); });
+  if (hive == std::end(kHives)) return kInvalidParameter;
+  if (!rest.empty() && rest.back() == '\\') {
+    rest.remove_suffix(1);
+    if (rest.empty()) return kInvalidParameter;
+    return reg.TryDeleteRegKey(hive->second, rest);
+  }
+  auto [key, name] = SplitLast(rest);
+  if (key.empty()) return kInvalidParameter;  // a value directly under the hive: none there
+  return reg.OpenForWrite(hive->second, key).DeleteValue(name);
+}
+
 }  // namespace bt

@@ -108,6 +108,12 @@ class RegistryAccess {
   const RegistryView& view_;
 };
 
+// The script shell object's RegDelete: a full path that begins with the hive's name
+// ("HKEY_CURRENT_USER\...", or HKCU, HKLM, HKCR). A path ending in a backslash names a
+// key, which goes only when it has no subkeys (as RegDeleteKey); otherwise the last part
+// names a value. kInvalidParameter for an unknown hive or a path naming the hive itself.
+[[nodiscard]] Status RegDelete(const RegistryAccess& reg, std::string_view fullPath);
+
 // How RegQueryValueExA hands over stored data: texts converted to the ANSI code page
 // with their terminator, everything else byte for byte.
 std::vector<std::uint8_t> AnsiQueryData(const RegValue& value);

@@ -1,6 +1,7 @@
 #include "program/all_windows.h"
 
 #include "app/windows.h"
+#include "autotuner/windows.h"
 #include "kit/frm_progress.h"
 #include "kit/page.h"
 #include "security/windows.h"
@@ -23,6 +24,7 @@ void RegisterAllWindows(AppContext& app) {
   shellbrowser::RegisterWindows(app);
   sysinfo::RegisterWindows(app);
   toolbox::RegisterWindows(app);
+  autotuner::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }
 

@@ -4,8 +4,10 @@
 #include "tweaks/frm_controlpanel.h"
 #include "tweaks/frm_desktop.h"
 #include "tweaks/frm_misc.h"
+#include "tweaks/frm_moretweaks.h"
 #include "tweaks/frm_performance.h"
 #include "tweaks/frm_performance2.h"
+#include "tweaks/frm_shelltweaks.h"
 #include "tweaks/frm_startmenu.h"
 
 namespace bt::tweaks {
@@ -14,6 +16,8 @@ void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmPerformance>(app);
   RegisterWindow<FrmPerformance2>(app);
   RegisterWindow<FrmMiscellaneous>(app);
+  RegisterWindow<FrmShellTweaks>(app);
+  RegisterWindow<FrmMoreTweaks>(app);
   // Pages that are only their table.
   RegisterTablePage(app, StartMenuTable());
   RegisterTablePage(app, DesktopTable());

@@ -1,5 +1,6 @@
 #include "ui/long_work.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -102,8 +103,15 @@ bool LongWork::QueryClose() {
   return false;
 }
 
+void LongWork::Idle(std::uint32_t ms) {
+  if (ui_.WaitForMessages(std::min(ms, kPumpIntervalMs))) {
+    ++pumps_;
+    ui_.DoEvents();
+  }
+}
+
 bool Pause(LongWork& work, SystemFacts& facts, int seconds) {
-  return Pause(facts, [&work] { return work.Tick(); }, seconds);
+  return Pause(facts, [&work] { return work.Tick(); }, seconds, [&work](std::uint32_t ms) { work.Idle(ms); });
 }
 
 void Pause(SystemFacts& facts, Ui& ui, int seconds) {

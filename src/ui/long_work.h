@@ -64,6 +64,10 @@ class LongWork {
   // Lets messages run and repaints when the last time was kPumpIntervalMs ago or more.
   bool Tick();
 
+  // Between items of a work that waits (a pause): sleeps up to ms, at most one pump
+  // interval, and lets the messages that woke it run at once.
+  void Idle(std::uint32_t ms);
+
   // Sets the stop flag: the work ends at its next Tick.
   void Stop() { stop_ = true; }
   bool Stopped() const { return stop_; }

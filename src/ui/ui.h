@@ -48,6 +48,10 @@ class Ui {
   virtual void InitCommonControls() {}
   // Lets pending window messages run (user clicks may run inside).
   virtual void DoEvents() = 0;
+  // Sleeps until a window message arrives or ms milliseconds pass; true when messages
+  // wait to be run. Headless: at once, false (no message can arrive, and its clock is the
+  // machine's, which moves as it is read).
+  virtual bool WaitForMessages(std::uint32_t /*ms*/) { return false; }
   // Brings the windows on the screen up to date with their models now (long work calls
   // it between items, at a bounded rate); headless: nothing.
   virtual void Repaint() {}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -250,6 +251,59 @@ TEST_F(LongWorkTest, APauseIsLongWorkAndEndsAtOnceWhenStopped) {
   ui.during.push_back([this] { work.Stop(); });
   EXPECT_FALSE(Pause(work, facts, 5));
   EXPECT_LT(clock.now - before, 1000u);
+}
+
+}  // namespace
+}  // namespace bt
+
+namespace bt {
+namespace {
+
+// A pause sleeps between its looks at the clock: the clock here moves 1 ms a look and
+// otherwise only while the Ui sleeps, so a pause that spun would look thousands of times.
+TEST(PauseTest, SleepsInSlicesAndRunsMessagesAsTheyArrive) {
+  struct Clock final : SystemFacts {
+    std::uint32_t now = 400, looks = 0;
+    std::optional<OsVersion> Version() override { return std::nullopt; }
+    std::optional<std::uint16_t> NativeArchitecture() override { return std::nullopt; }
+    std::optional<MemoryStatus> Memory() override { return std::nullopt; }
+    int ScreenWidth() override { return 1024; }
+    int ScreenHeight() override { return 768; }
+    int LogPixelsX() override { return 96; }
+    std::uint32_t TickCount() override { return ++looks, ++now; }
+    LocalTime Now() override { return {}; }
+    std::optional<Rgb> SystemColor(int) override { return std::nullopt; }
+  } clock;
+  struct SleepingUi final : Ui {
+    Clock* clock = nullptr;
+    std::vector<std::uint32_t> sleeps;
+    int messageAt = -1;  // the sleep that a message cuts short
+    std::vector<std::size_t> pumpedAfter;  // the sleeps done at each pump
+    void SetDialogColors(const DialogColors&) override {}
+    MsgResult Message(const MessageRequest&) override { return MsgResult::Ok; }
+    std::optional<std::string> InputBox(std::string_view, std::string_view, std::string_view) override { return {}; }
+    std::optional<std::string> FileOpen(std::string_view, std::string_view) override { return {}; }
+    void SetWaitCursor(bool) override {}
+    void DoEvents() override { pumpedAfter.push_back(sleeps.size()); }
+    bool WaitForMessages(std::uint32_t ms) override {
+      sleeps.push_back(ms);
+      const bool message = static_cast<int>(sleeps.size()) - 1 == messageAt;
+      clock->now += message ? 3 : ms;
+      return message;
+    }
+  } ui;
+  ui.clock = &clock;
+  ui.messageAt = 4;
+  LongWork work(ui, TickCountOf(clock));
+  LongWork::Run run = work.Begin();
+  ASSERT_TRUE(Pause(work, clock, 2));
+  // Two boundaries from 0.4 s: ends at 2 s on this clock, not before.
+  EXPECT_GE(clock.now, 2000u);
+  EXPECT_LT(clock.now, 2100u);
+  EXPECT_LT(clock.looks, 100u) << "the pause looked at the clock without sleeping between";
+  for (std::uint32_t ms : ui.sleeps) EXPECT_LE(ms, LongWork::kPumpIntervalMs) << "a slice longer than a pump interval";
+  // The message that woke the fifth sleep ran at once: the tick after it came too soon to pump.
+  EXPECT_EQ(std::count(ui.pumpedAfter.begin(), ui.pumpedAfter.end(), 5u), 1);
 }
 
 }  // namespace

@@ -145,6 +145,11 @@ void Win32Ui::DoEvents() {
   }
 }
 
+bool Win32Ui::WaitForMessages(std::uint32_t ms) {
+  // MWMO_INPUTAVAILABLE: messages already queued (seen by an earlier peek) wake it too.
+  return MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+}
+
 namespace {
 
 // Whether the user can reach the control with the keyboard now.

@@ -32,6 +32,7 @@ class Win32Ui final : public Ui {
   void SetWaitCursor(bool on) override;
   void InitCommonControls() override;
   void DoEvents() override;
+  bool WaitForMessages(std::uint32_t ms) override;
   void Repaint() override;
 
   void FormLoaded(Form& form) override;
