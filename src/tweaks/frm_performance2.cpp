@@ -224,7 +224,7 @@ std::string FrmPerformance2::GameBoostFile() {
 bool FrmPerformance2::WalkServices(std::string_view title, const std::vector<std::string>& names, bool start) {
   LongWork::Run run = work_.Begin();
   if (!run) return false;  // pressed while a walk goes on: starts nothing
-  FrmProgress& progress = FrmProgress::Begin(App(), title, static_cast<int>(names.size()), &work_);
+  ProgressWindow progress = FrmProgress::Begin(App(), title, static_cast<int>(names.size()), &work_);
   ServiceControl& sc = ctlService1();
   bool whole = true;
   for (const std::string& name : names) {

@@ -273,6 +273,9 @@ TEST(PauseTest, SleepsInSlicesAndRunsMessagesAsTheyArrive) {
     std::uint32_t TickCount() override { return ++looks, ++now; }
     LocalTime Now() override { return {}; }
     std::optional<Rgb> SystemColor(int) override { return std::nullopt; }
+    std::string ShortDateText(const LocalTime&) override { return {}; }
+    std::string TimeText(const LocalTime&) override { return {}; }
+    std::optional<LocalTime> UtcToLocal(const LocalTime&) override { return std::nullopt; }
   } clock;
   struct SleepingUi final : Ui {
     Clock* clock = nullptr;
