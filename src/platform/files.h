@@ -34,6 +34,13 @@ struct FileEntry {
   bool IsReparsePoint() const { return (attributes & kAttrReparsePoint) != 0; }
 };
 
+// A drive as the drive lists show it.
+struct DriveInfo {
+  char letter = 0;    // upper case
+  std::string label;  // the volume label, empty when it has none
+  bool ready = true;  // false: no medium (removable drives), nothing below it can be reached
+};
+
 // Files and folders, named by Windows paths (C:\Windows\Temp\x.tmp) in UTF-8.
 class Files {
  public:
@@ -53,6 +60,8 @@ class Files {
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string WindowsFolder() = 0;  // GetWindowsDirectory
   virtual std::string ProgramFolder() = 0;  // the folder of the running program
+  // The drives with a letter, in letter order (GetLogicalDrives with each volume's label).
+  virtual std::vector<DriveInfo> ListDrives() { return {}; }
 };
 
 }  // namespace bt

@@ -44,9 +44,11 @@ class SimFiles final : public Files {
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string WindowsFolder() override;
   std::string ProgramFolder() override;
+  std::vector<DriveInfo> ListDrives() override;
 
   // Set-up (image loader, scenarios). Parents are created as needed.
-  void AddDrive(char letter, std::string label = {});
+  // A drive that is not ready (no medium) refuses everything below it with error 21.
+  void AddDrive(char letter, std::string label = {}, bool notReady = false);
   std::vector<std::pair<char, std::string>> Drives() const;
   // Copies a host folder's tree onto a drive (the image's files/C folder onto C:\).
   Status LoadTree(char letter, const std::filesystem::path& hostFolder);
@@ -58,6 +60,8 @@ class SimFiles final : public Files {
   // A folder whose listing fails with `refusal` (access denied, not ready) until set back
   // to kOk; what is in it can still be reached by name, as on Windows.
   Status SetListRefusal(std::string_view path, Status refusal);
+  // A folder whose listing and everything inside it fails with `refusal` (kOk undoes it).
+  Status SetUnreachable(std::string_view path, Status refusal);
   Status SetTimes(std::string_view path, const FileTimes& times);
   void SetNow(FileTime now);
   FileTime Now() const;
