@@ -1,7 +1,7 @@
 #include "platform/sim/sim_shell.h"
 
 #include "platform/name_pattern.h"
-#include "platform/sim/reg_file.h"
+#include "platform/reg_file.h"
 #include "platform/text.h"
 #include "platform/tree_walk.h"
 
