@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace bt {
 
@@ -25,6 +26,13 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// How the user's locale writes numbers (LOCALE_SDECIMAL, LOCALE_STHOUSAND, LOCALE_SGROUPING).
+struct NumberFormat {
+  std::string decimal = ".";
+  std::string thousands = ",";
+  int grouping = 3;  // digits to a group; 0: not grouped
+};
+
 class SystemFacts {
  public:
   virtual ~SystemFacts() = default;
@@ -37,6 +45,7 @@ class SystemFacts {
   virtual std::uint32_t TickCount() = 0;
   virtual LocalTime Now() = 0;
   virtual std::optional<Rgb> SystemColor(int index) = 0;             // OleTranslateColor(0x80000000|index)
+  virtual NumberFormat UserNumberFormat() { return {}; }              // GetLocaleInfo(LOCALE_USER_DEFAULT)
 };
 
 }  // namespace bt

@@ -1,6 +1,7 @@
 #include "program/all_windows.h"
 
 #include "app/windows.h"
+#include "cleaner/windows.h"
 #include "kit/frm_progress.h"
 #include "kit/page.h"
 #include "security/windows.h"
@@ -19,6 +20,7 @@ void RegisterAllWindows(AppContext& app) {
   services::RegisterWindows(app);
   startup::RegisterWindows(app);
   toolbox::RegisterWindows(app);
+  cleaner::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }
 

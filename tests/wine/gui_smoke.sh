@@ -190,6 +190,17 @@ if probe wait "$main_title" 20 >/dev/null; then
         probe click "$title" Button "Query Running Services" >/dev/null || fail "cannot query the services"
         sleep 2
       fi
+      if [ "$name" = disk-cleaner ]; then
+        # A search of the prefix's drive C: runs to its end and fills the result boxes.
+        probe click "$title" Button "Begin Search" >/dev/null || fail "cannot begin the search"
+        done_search=""
+        for _ in $(seq 1 120); do
+          if probe list "$title" | grep -q "^Edit|.*  seconds|"; then done_search=1; break; fi
+          sleep 0.5
+        done
+        [ -n "$done_search" ] && pass "the search ran to its end ($(probe list "$title" | grep '^Edit|' | cut -d'|' -f2 | tr '\n' ','))" \
+          || fail "the search did not finish: $(probe list "$title" | grep '^Edit|' | tr '\n' ',')"
+      fi
       shot "$(printf '%02d' "$n")-$name"
       n=$((n + 1))
       # Windows a page opens from its own buttons: BUTTON|TITLE|SHOT
@@ -338,6 +349,7 @@ Security|System|System|Disable Storage of Credentials and .NET Passwords|system
 Security|ZevevArarod|Brisktune Pro ZevevArarod|Enable Access|lockdown
 Tweaks|Service Manager|Vista Service Manager|Query Running Services|services
 Tweaks|Startup Manager|Startup Manager|Remove Checked Entries|startup-manager
+Maintenance|Disk Cleaner|Disk Cleaner|Search SubFolders|disk-cleaner
 Security|Firewall Control|Windows Vista Firewall Control Center|Add Application to Firewall|firewall
 Maintenance|Toolbox|Brisktune Pro ToolBox|Remove Hotfixes|toolbox
 PAGES

@@ -23,7 +23,9 @@ class SimFacts final : public SystemFacts {
   std::uint32_t TickCount() override { return tick += tickStep; }
   LocalTime Now() override { return now; }
   std::optional<Rgb> SystemColor(int index) override;
+  NumberFormat UserNumberFormat() override { return numberFormat; }
 
+  NumberFormat numberFormat;
   std::optional<OsVersion> version = OsVersion{6, 0, 6001, 1};
   std::optional<std::uint16_t> architecture = 0;
   std::optional<MemoryStatus> memory;

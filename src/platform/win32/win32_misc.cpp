@@ -60,6 +60,20 @@ std::optional<Rgb> Win32Facts::SystemColor(int index) {
   return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
+NumberFormat Win32Facts::UserNumberFormat() {
+  NumberFormat f;
+  auto info = [](LCTYPE type, std::string* out) {
+    wchar_t buf[16] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 16) > 0) *out = Narrow(buf);
+  };
+  info(LOCALE_SDECIMAL, &f.decimal);
+  info(LOCALE_STHOUSAND, &f.thousands);
+  std::string grouping;
+  info(LOCALE_SGROUPING, &grouping);  // "3;0", "3;2;0": the first group is what counts here
+  if (!grouping.empty() && grouping[0] >= '0' && grouping[0] <= '9') f.grouping = grouping[0] - '0';
+  return f;
+}
+
 bool Win32Sound::PlayAsync(std::string_view path) {
   if (HasNul(path)) return false;
   std::wstring wpath = Wide(path);

@@ -16,6 +16,7 @@ class Win32Facts final : public SystemFacts {
   std::uint32_t TickCount() override;
   LocalTime Now() override;
   std::optional<Rgb> SystemColor(int index) override;
+  NumberFormat UserNumberFormat() override;
 };
 
 class Win32Sound final : public Sound {
