@@ -153,9 +153,15 @@ void ScenarioRun::CmdFile(Args& a) {
 
 void ScenarioRun::CmdDir(Args& a) {
   std::string path = a.Text("folder path");
+  const bool unreadable = a.TakeIf("unreadable");
   a.End();
   if (Status s = Sim().files.AddFolder(path); s != kOk)
     Stop("cannot create the folder " + QuoteWord(path) + ": status " + std::to_string(s));
+  if (!unreadable) return;
+  if (Status s = Sim().files.SetListRefusal(path, kAccessDenied); s != kOk)
+    Stop("cannot refuse the folder " + QuoteWord(path) + ": status " + std::to_string(s));
+  if (Status s = Sim().files.SetReachRefusal(path, kAccessDenied); s != kOk)
+    Stop("cannot refuse the folder " + QuoteWord(path) + ": status " + std::to_string(s));
 }
 
 void ScenarioRun::CmdJunction(Args& a) {
@@ -259,8 +265,11 @@ void ScenarioRun::CmdDrive(Args& a) {
   char letter = DriveLetter(a.Next("drive letter"));
   std::string label;
   if (a.TakeIf("label")) label = a.Text("label");
+  const bool notReady = a.TakeIf("not-ready");
   a.End();
   Sim().files.AddDrive(letter, label);
+  constexpr Status kNotReady = 21;  // ERROR_NOT_READY: no medium in the drive
+  if (notReady) Sim().files.SetDriveRefusal(letter, kNotReady);
 }
 
 void ScenarioRun::CmdTopWindow(Args& a) {

@@ -373,6 +373,7 @@ struct ChangeGate::Impl {
     std::optional<std::string> GetEnv(std::string_view name) override { return fs().GetEnv(name); }
     std::string WindowsFolder() override { return fs().WindowsFolder(); }
     std::string ProgramFolder() override { return fs().ProgramFolder(); }
+    std::vector<DriveInfo> ListDrives() override { return fs().ListDrives(); }
 
     Status SetAttributes(std::string_view path, std::uint32_t attributes) override {
       FileChange c = Begin(FileOp::SetAttributes, path);

@@ -34,6 +34,12 @@ struct FileEntry {
   bool IsReparsePoint() const { return (attributes & kAttrReparsePoint) != 0; }
 };
 
+// A drive as the drive lists show it.
+struct DriveInfo {
+  char letter = 'C';   // upper case
+  std::string label;   // the volume label, "" for none (or a drive without a medium)
+};
+
 // Files and folders, named by Windows paths (C:\Windows\Temp\x.tmp) in UTF-8.
 class Files {
  public:
@@ -53,6 +59,9 @@ class Files {
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string WindowsFolder() = 0;  // GetWindowsDirectory
   virtual std::string ProgramFolder() = 0;  // the folder of the running program
+  // The machine's drives, A to Z, with their labels. By default every letter whose root
+  // answers other than "not there" (a drive without a medium included), without labels.
+  virtual std::vector<DriveInfo> ListDrives();
 };
 
 }  // namespace bt

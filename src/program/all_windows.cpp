@@ -1,6 +1,7 @@
 #include "program/all_windows.h"
 
 #include "app/windows.h"
+#include "diskusage/windows.h"
 #include "kit/frm_progress.h"
 #include "kit/page.h"
 #include "security/windows.h"
@@ -17,6 +18,7 @@ void RegisterAllWindows(AppContext& app) {
   security::RegisterWindows(app);
   services::RegisterWindows(app);
   startup::RegisterWindows(app);
+  diskusage::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }
 

@@ -30,6 +30,7 @@ struct Node {
   std::optional<std::uint64_t> sizeOnly;
   bool inUse = false;
   Status listRefusal = kOk;  // a folder that may not be listed: the error Find gives
+  Status reachRefusal = kOk;  // a folder whose entries may not be reached by name either
   FileTime created = 0, accessed = 0, written = 0;
   std::optional<std::string> junctionTarget;
   std::map<std::string, std::unique_ptr<Node>> children;  // by folded name
@@ -153,6 +154,7 @@ bool AnyInUse(const Node& n) {
 struct SimFiles::Impl {
   struct Drive {
     std::string label;
+    Status refusal = kOk;  // a drive without a medium: everything on it fails so
     std::unique_ptr<Node> root = NewFolder("");
   };
   std::map<char, Drive> drives;
@@ -179,10 +181,18 @@ struct SimFiles::Impl {
       *err = kPathNotFound;
       return std::nullopt;
     }
+    if (d->second.refusal != kOk) {
+      *err = d->second.refusal;
+      return std::nullopt;
+    }
     Found f{d->second.root.get(), drive, {}};
     for (size_t i = 0; i < count; ++i) {
       if (!f.node->folder) {
         *err = kPathNotFound;
+        return std::nullopt;
+      }
+      if (f.node->reachRefusal != kOk) {
+        *err = f.node->reachRefusal;
         return std::nullopt;
       }
       auto it = f.node->children.find(FoldCase(parts[i]));
@@ -542,6 +552,30 @@ Status SimFiles::SetListRefusal(std::string_view path, Status refusal) {
   if (!f->node->folder) return kDirectoryInvalid;
   f->node->listRefusal = refusal;
   return kOk;
+}
+
+Status SimFiles::SetReachRefusal(std::string_view path, Status refusal) {
+  Status err = kOk;
+  auto p = ParseWinPath(path, false, &err);
+  if (!p) return err;
+  auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), true, &err);
+  if (!f) return err;
+  if (!f->node->folder) return kDirectoryInvalid;
+  f->node->reachRefusal = refusal;
+  return kOk;
+}
+
+void SimFiles::SetDriveRefusal(char letter, Status refusal) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  if (letter < 'A' || letter > 'Z') return;
+  impl_->drives[letter].refusal = refusal;
+}
+
+std::vector<DriveInfo> SimFiles::ListDrives() {
+  std::vector<DriveInfo> out;
+  // A drive without a medium has no label to tell.
+  for (const auto& [letter, d] : impl_->drives) out.push_back({letter, d.refusal == kOk ? d.label : std::string()});
+  return out;
 }
 
 Status SimFiles::SetTimes(std::string_view path, const FileTimes& times) {

@@ -44,6 +44,7 @@ class SimFiles final : public Files {
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string WindowsFolder() override;
   std::string ProgramFolder() override;
+  std::vector<DriveInfo> ListDrives() override;
 
   // Set-up (image loader, scenarios). Parents are created as needed.
   void AddDrive(char letter, std::string label = {});
@@ -58,6 +59,12 @@ class SimFiles final : public Files {
   // A folder whose listing fails with `refusal` (access denied, not ready) until set back
   // to kOk; what is in it can still be reached by name, as on Windows.
   Status SetListRefusal(std::string_view path, Status refusal);
+  // A folder whose entries cannot be reached by name either: every path below it fails
+  // with `refusal` (kOk sets it back).
+  Status SetReachRefusal(std::string_view path, Status refusal);
+  // A drive on which every access, its root's included, fails with `refusal` (21 for a
+  // drive without a medium; kOk sets it back).
+  void SetDriveRefusal(char letter, Status refusal);
   Status SetTimes(std::string_view path, const FileTimes& times);
   void SetNow(FileTime now);
   FileTime Now() const;

@@ -169,4 +169,22 @@ std::string Win32Files::ProgramFolder() {
   }
 }
 
+std::vector<DriveInfo> Win32Files::ListDrives() {
+  std::vector<DriveInfo> out;
+  const DWORD mask = GetLogicalDrives();
+  // A drive without a medium must not raise the system's "insert a disk" box.
+  const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  for (int i = 0; i < 26; ++i) {
+    if (!(mask & (1u << i))) continue;
+    DriveInfo d;
+    d.letter = static_cast<char>('A' + i);
+    const wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', 0};
+    wchar_t label[MAX_PATH + 1] = {};
+    if (GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0)) d.label = Narrow(label);
+    out.push_back(std::move(d));
+  }
+  SetErrorMode(oldMode);
+  return out;
+}
+
 }  // namespace bt::win32

@@ -21,6 +21,7 @@ class Win32Files final : public Files {
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string WindowsFolder() override;
   std::string ProgramFolder() override;
+  std::vector<DriveInfo> ListDrives() override;
 };
 
 // The wide form of a path, with the \\?\ prefix when it is too long for the plain form
