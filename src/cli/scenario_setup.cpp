@@ -157,11 +157,8 @@ void ScenarioRun::CmdDir(Args& a) {
   a.End();
   if (Status s = Sim().files.AddFolder(path); s != kOk)
     Stop("cannot create the folder " + QuoteWord(path) + ": status " + std::to_string(s));
-  if (!unreadable) return;
-  if (Status s = Sim().files.SetListRefusal(path, kAccessDenied); s != kOk)
-    Stop("cannot refuse the folder " + QuoteWord(path) + ": status " + std::to_string(s));
-  if (Status s = Sim().files.SetReachRefusal(path, kAccessDenied); s != kOk)
-    Stop("cannot refuse the folder " + QuoteWord(path) + ": status " + std::to_string(s));
+  if (Status s = unreadable ? Sim().files.SetUnreachable(path, kAccessDenied) : kOk; s != kOk)
+    Stop("cannot make the folder " + QuoteWord(path) + " unreadable: status " + std::to_string(s));
 }
 
 void ScenarioRun::CmdJunction(Args& a) {
@@ -267,9 +264,7 @@ void ScenarioRun::CmdDrive(Args& a) {
   if (a.TakeIf("label")) label = a.Text("label");
   const bool notReady = a.TakeIf("not-ready");
   a.End();
-  Sim().files.AddDrive(letter, label);
-  constexpr Status kNotReady = 21;  // ERROR_NOT_READY: no medium in the drive
-  if (notReady) Sim().files.SetDriveRefusal(letter, kNotReady);
+  Sim().files.AddDrive(letter, label, notReady);
 }
 
 void ScenarioRun::CmdTopWindow(Args& a) {

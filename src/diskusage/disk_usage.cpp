@@ -58,10 +58,4 @@ std::string SizeText(std::uint64_t bytes, std::string_view decimalSeparator) {
   return std::to_string(hundredths / 100) + std::string(decimalSeparator) + digits + (gb ? " GB)" : " MB)");
 }
 
-std::string DriveListText(const DriveInfo& drive) {
-  std::string text{static_cast<char>(drive.letter >= 'A' && drive.letter <= 'Z' ? drive.letter + 32 : drive.letter), ':'};
-  if (!drive.label.empty()) text += " [" + drive.label + "]";
-  return text;
-}
-
 }  // namespace bt::diskusage

@@ -36,7 +36,4 @@ SizeResult FolderSize(Files& files, std::string_view folder, const GoOn& goOn);
 // decimals (halves rounded up) with the locale's separator.
 std::string SizeText(std::uint64_t bytes, std::string_view decimalSeparator);
 
-// A drive as the drive list shows it: "c:" and the volume label in brackets, if any.
-std::string DriveListText(const DriveInfo& drive);
-
 }  // namespace bt::diskusage

@@ -1,9 +1,9 @@
 #include "diskusage/frm_diskusage.h"
 
-#include <cctype>
 #include <vector>
 
 #include "diskusage/disk_usage.h"
+#include "kit/drive_list.h"
 #include "platform/common.h"
 #include "ui/layout.h"
 
@@ -63,16 +63,7 @@ FrmDiskUsage::FrmDiskUsage(AppContext& app)
 
 void FrmDiskUsage::Form_Load() {
   AppContext& app = App();
-  Control& drive = Get("drvChoose");
-  drive.entries.clear();
-  const std::string windowsDrive = app.machine.files.WindowsFolder().substr(0, 1);
-  for (const DriveInfo& d : app.machine.files.ListDrives()) {
-    drive.entries.push_back(DriveListText(d));
-    // The list starts on the system drive.
-    if (drive.listIndex < 0 || (!windowsDrive.empty() && std::toupper(windowsDrive[0]) == d.letter))
-      drive.listIndex = static_cast<int>(drive.entries.size()) - 1;
-  }
-  if (drive.listIndex >= 0) drive.text = drive.entries[static_cast<std::size_t>(drive.listIndex)];
+  FillDriveList(Get("drvChoose"), app.machine.files);
   const std::string sep =
       CutAtNul(app.reg.ReadRegString(Hive::CurrentUser, "Control Panel\\International", "sDecimal"));
   if (!sep.empty()) decimal_ = sep;
@@ -84,7 +75,7 @@ bool FrmDiskUsage::Form_QueryUnload() {
   return work_.QueryClose();
 }
 
-std::string FrmDiskUsage::DriveRoot() { return Get("drvChoose").text.substr(0, 2) + "\\"; }
+std::string FrmDiskUsage::DriveRoot() { return DriveRootOf(Get("drvChoose")); }
 
 bool FrmDiskUsage::AddNode(const std::string& parentKey, const std::string& key, const std::string& text,
                            int image) {
@@ -130,7 +121,7 @@ void FrmDiskUsage::trvDriveView_NodeClick() {
 }
 
 void FrmDiskUsage::ShowFolderList(const std::string& driveRoot, const std::string& key) {
-  if (EndsWith(key, kNoneKey)) return;
+  if (EndsWith(key, kNoneKey) || driveRoot.empty()) return;
   LongWork::Run run = work_.Begin();
   if (!run) return;  // one listing at a time
   Files& files = App().machine.files;

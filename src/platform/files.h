@@ -36,8 +36,9 @@ struct FileEntry {
 
 // A drive as the drive lists show it.
 struct DriveInfo {
-  char letter = 'C';   // upper case
-  std::string label;   // the volume label, "" for none (or a drive without a medium)
+  char letter = 0;    // upper case
+  std::string label;  // the volume label, empty when it has none
+  bool ready = true;  // false: no medium (removable drives), nothing below it can be reached
 };
 
 // Files and folders, named by Windows paths (C:\Windows\Temp\x.tmp) in UTF-8.
@@ -59,9 +60,8 @@ class Files {
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string WindowsFolder() = 0;  // GetWindowsDirectory
   virtual std::string ProgramFolder() = 0;  // the folder of the running program
-  // The machine's drives, A to Z, with their labels. By default every letter whose root
-  // answers other than "not there" (a drive without a medium included), without labels.
-  virtual std::vector<DriveInfo> ListDrives();
+  // The drives with a letter, in letter order (GetLogicalDrives with each volume's label).
+  virtual std::vector<DriveInfo> ListDrives() { return {}; }
 };
 
 }  // namespace bt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <string>
 
 #include "backend.h"
 #include "diskusage/frm_shareddlls.h"
@@ -36,7 +37,7 @@ TEST(SharedDllCheck, OnlyAPathThatNamesNothingIsMissing) {
   ASSERT_EQ(files.SetAttributes(dir + "\\guarded.dll", kAttrNormal), kOk);
 }
 
-TEST(Drives, ListedOnceEachInLetterOrderWithTheSystemDrive) {
+TEST(SharedDllCheck, DrivesListedOnceEachInLetterOrderWithTheSystemDrive) {
   Backend b;
   Files& files = b.machine().files;
   const std::vector<DriveInfo> drives = files.ListDrives();
@@ -51,11 +52,6 @@ TEST(Drives, ListedOnceEachInLetterOrderWithTheSystemDrive) {
   const char scratch = static_cast<char>(std::toupper(b.scratchFolder.at(0)));
   EXPECT_NE(listed.find(system), std::string::npos) << listed;
   EXPECT_NE(listed.find(scratch), std::string::npos) << listed;
-  // The probing every other Files inherits finds the drives that answer as well.
-  const std::string probed = letters(files.Files::ListDrives());
-  EXPECT_NE(probed.find(system), std::string::npos) << probed;
-  EXPECT_NE(probed.find(scratch), std::string::npos) << probed;
-  for (char c : probed) EXPECT_NE(listed.find(c), std::string::npos) << c << " probed but not listed";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace bt::sim {
 namespace {
 
 constexpr Status kNotEnoughMemory = 8;
+constexpr Status kNotReady = 21;
 constexpr Status kDirectoryInvalid = 267;  // ERROR_DIRECTORY: a file where a folder was meant
 // A file declared by size alone is read as zeros; beyond this a read is refused rather
 // than handing back a truncated file.
@@ -30,7 +31,7 @@ struct Node {
   std::optional<std::uint64_t> sizeOnly;
   bool inUse = false;
   Status listRefusal = kOk;  // a folder that may not be listed: the error Find gives
-  Status reachRefusal = kOk;  // a folder whose entries may not be reached by name either
+  Status insideRefusal = kOk;  // nothing in it can be reached either (a locked folder, a drive with no medium)
   FileTime created = 0, accessed = 0, written = 0;
   std::optional<std::string> junctionTarget;
   std::map<std::string, std::unique_ptr<Node>> children;  // by folded name
@@ -154,7 +155,7 @@ bool AnyInUse(const Node& n) {
 struct SimFiles::Impl {
   struct Drive {
     std::string label;
-    Status refusal = kOk;  // a drive without a medium: everything on it fails so
+    bool notReady = false;
     std::unique_ptr<Node> root = NewFolder("");
   };
   std::map<char, Drive> drives;
@@ -181,8 +182,8 @@ struct SimFiles::Impl {
       *err = kPathNotFound;
       return std::nullopt;
     }
-    if (d->second.refusal != kOk) {
-      *err = d->second.refusal;
+    if (d->second.root->insideRefusal != kOk && d->second.notReady) {  // not even the root answers
+      *err = d->second.root->insideRefusal;
       return std::nullopt;
     }
     Found f{d->second.root.get(), drive, {}};
@@ -191,8 +192,8 @@ struct SimFiles::Impl {
         *err = kPathNotFound;
         return std::nullopt;
       }
-      if (f.node->reachRefusal != kOk) {
-        *err = f.node->reachRefusal;
+      if (f.node->insideRefusal != kOk) {
+        *err = f.node->insideRefusal;
         return std::nullopt;
       }
       auto it = f.node->children.find(FoldCase(parts[i]));
@@ -348,6 +349,7 @@ Status SimFiles::Find(std::string_view pattern, std::vector<FileEntry>* out) {
   auto folder = impl_->Parent(*p, &err);
   if (!folder) return err;
   if (folder->node->listRefusal != kOk) return folder->node->listRefusal;
+  if (folder->node->insideRefusal != kOk) return folder->node->insideRefusal;
   const std::string& mask = p->parts.back();
   std::vector<FileEntry> found;
   auto add = [&](const Node& n) {
@@ -469,10 +471,29 @@ std::optional<std::string> SimFiles::GetEnv(std::string_view name) {
 std::string SimFiles::WindowsFolder() { return impl_->windowsFolder; }
 std::string SimFiles::ProgramFolder() { return impl_->programFolder; }
 
-void SimFiles::AddDrive(char letter, std::string label) {
+void SimFiles::AddDrive(char letter, std::string label, bool notReady) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
   if (letter < 'A' || letter > 'Z') return;
-  impl_->drives[letter].label = std::move(label);
+  Impl::Drive& d = impl_->drives[letter];
+  d.label = std::move(label);
+  d.notReady = notReady;
+  d.root->insideRefusal = notReady ? kNotReady : kOk;
+}
+
+std::vector<DriveInfo> SimFiles::ListDrives() {
+  std::vector<DriveInfo> out;
+  for (const auto& [letter, d] : impl_->drives)
+    out.push_back({letter, d.notReady ? std::string() : d.label, !d.notReady});
+  return out;
+}
+
+Status SimFiles::SetUnreachable(std::string_view path, Status refusal) {
+  Status err = kOk;
+  Node* n = impl_->Entry(path, &err);
+  if (n == nullptr) return err;
+  if (!n->folder || n->IsJunction()) return kDirectoryInvalid;
+  n->insideRefusal = refusal;
+  return kOk;
 }
 
 std::vector<std::pair<char, std::string>> SimFiles::Drives() const {
@@ -552,30 +573,6 @@ Status SimFiles::SetListRefusal(std::string_view path, Status refusal) {
   if (!f->node->folder) return kDirectoryInvalid;
   f->node->listRefusal = refusal;
   return kOk;
-}
-
-Status SimFiles::SetReachRefusal(std::string_view path, Status refusal) {
-  Status err = kOk;
-  auto p = ParseWinPath(path, false, &err);
-  if (!p) return err;
-  auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), true, &err);
-  if (!f) return err;
-  if (!f->node->folder) return kDirectoryInvalid;
-  f->node->reachRefusal = refusal;
-  return kOk;
-}
-
-void SimFiles::SetDriveRefusal(char letter, Status refusal) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
-  if (letter < 'A' || letter > 'Z') return;
-  impl_->drives[letter].refusal = refusal;
-}
-
-std::vector<DriveInfo> SimFiles::ListDrives() {
-  std::vector<DriveInfo> out;
-  // A drive without a medium has no label to tell.
-  for (const auto& [letter, d] : impl_->drives) out.push_back({letter, d.refusal == kOk ? d.label : std::string()});
-  return out;
 }
 
 Status SimFiles::SetTimes(std::string_view path, const FileTimes& times) {

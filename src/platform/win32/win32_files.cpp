@@ -68,6 +68,27 @@ Status Win32Files::Find(std::string_view pattern, std::vector<FileEntry>* out) {
   return kOk;
 }
 
+std::vector<DriveInfo> Win32Files::ListDrives() {
+  std::vector<DriveInfo> out;
+  // An empty floppy or card reader must answer "not ready", not ask the user for a disk.
+  const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  const DWORD mask = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if ((mask & (1u << i)) == 0) continue;
+    DriveInfo d;
+    d.letter = static_cast<char>('A' + i);
+    const wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', 0};
+    wchar_t label[MAX_PATH + 1] = {};
+    if (GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
+      d.label = Narrow(label);
+    else
+      d.ready = GetLastError() != ERROR_NOT_READY;
+    out.push_back(std::move(d));
+  }
+  SetErrorMode(oldMode);
+  return out;
+}
+
 Status Win32Files::GetAttributes(std::string_view path, std::uint32_t* out) {
   if (HasNul(path)) return kInvalidName;
   DWORD a = GetFileAttributesW(LongPath(path).c_str());
@@ -167,24 +188,6 @@ std::string Win32Files::ProgramFolder() {
     if (buf.size() >= 32768) return {};
     buf.resize(buf.size() * 2);
   }
-}
-
-std::vector<DriveInfo> Win32Files::ListDrives() {
-  std::vector<DriveInfo> out;
-  const DWORD mask = GetLogicalDrives();
-  // A drive without a medium must not raise the system's "insert a disk" box.
-  const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  for (int i = 0; i < 26; ++i) {
-    if (!(mask & (1u << i))) continue;
-    DriveInfo d;
-    d.letter = static_cast<char>('A' + i);
-    const wchar_t root[] = {static_cast<wchar_t>(L'A' + i), L':', L'\\', 0};
-    wchar_t label[MAX_PATH + 1] = {};
-    if (GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0)) d.label = Narrow(label);
-    out.push_back(std::move(d));
-  }
-  SetErrorMode(oldMode);
-  return out;
 }
 
 }  // namespace bt::win32
