@@ -99,10 +99,10 @@ wine reg delete 'HKCU\Software\Holmcraft Software\Brisktune' /v RestorSet /f >/d
 # The box the keyboard test turns on starts off.
 lsa_key='HKLM\System\CurrentControlSet\Control\Lsa'
 wine reg delete "$lsa_key" /v DisableDomainCreds /f >/dev/null 2>&1 || true
-# A shared library that is gone, in the view the 32-bit program sees.
+# A shared library that is gone, in the 64-bit view the program works in on this prefix.
 shared_key='HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDlls'
 gone_dll='C:\bt-gone\missing.dll'
-wine reg add "$shared_key" /v "$gone_dll" /t REG_DWORD /d 1 /f /reg:32 >/dev/null 2>&1 || true
+wine reg add "$shared_key" /v "$gone_dll" /t REG_DWORD /d 1 /f /reg:64 >/dev/null 2>&1 || true
 start_app
 if probe wait "Brisktune Pro" 20 >/dev/null; then
   dialog=$(probe dialog "Brisktune Pro")
@@ -276,7 +276,7 @@ $mode|startup-mode" ;;
         else
           fail "no restore-point offer before the removal"
         fi
-        wine reg query "$shared_key" /v "$gone_dll" /reg:32 >/dev/null 2>&1 \
+        wine reg query "$shared_key" /v "$gone_dll" /reg:64 >/dev/null 2>&1 \
           && fail "the value of the missing library is still there" || pass "the value of the missing library is gone"
       fi
       if [ "$name" = system ]; then
