@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/sim/reg_file.h"
+#include "platform/reg_file.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/text.h"
 
@@ -26,50 +26,50 @@ int CountLines(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto parsed = bt::sim::ParseRegFile(bytes);
-  if (auto* err = std::get_if<bt::sim::RegFileError>(&parsed)) {
+  auto parsed = bt::ParseRegFile(bytes);
+  if (auto* err = std::get_if<bt::RegFileError>(&parsed)) {
     FUZZ_CHECK(err->line >= 1);
     FUZZ_CHECK(!err->reason.empty());
     return 0;
   }
-  const auto& ops = std::get<std::vector<bt::sim::RegFileOp>>(parsed);
+  const auto& ops = std::get<std::vector<bt::RegFileOp>>(parsed);
   // UTF-16 input holds a line per two bytes at most; UTF-8 one per byte.
   int maxLine = CountLines(bytes);
   for (const auto& op : ops) {
     FUZZ_CHECK(op.line >= 1 && op.line <= maxLine);
     FUZZ_CHECK(!op.keyPath.empty());
-    if (op.kind != bt::sim::RegFileOp::Kind::SetValue) continue;
+    if (op.kind != bt::RegFileOp::Kind::SetValue) continue;
 
     std::string again = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Fuzz]\r\n" +
-                        bt::sim::FormatRegValue(op.valueName, op.value) + "\r\n";
-    auto reparsed = bt::sim::ParseRegFile(again);
-    if (auto* err = std::get_if<bt::sim::RegFileError>(&reparsed)) {
+                        bt::FormatRegValue(op.valueName, op.value) + "\r\n";
+    auto reparsed = bt::ParseRegFile(again);
+    if (auto* err = std::get_if<bt::RegFileError>(&reparsed)) {
       std::fprintf(stderr, "written form refused at line %d: %s\n%s\n", err->line, err->reason.c_str(),
                    again.c_str());
       FUZZ_CHECK(false);
     }
-    const auto& back = std::get<std::vector<bt::sim::RegFileOp>>(reparsed);
+    const auto& back = std::get<std::vector<bt::RegFileOp>>(reparsed);
     FUZZ_CHECK(back.size() == 2);
-    FUZZ_CHECK(back[1].kind == bt::sim::RegFileOp::Kind::SetValue);
+    FUZZ_CHECK(back[1].kind == bt::RegFileOp::Kind::SetValue);
     FUZZ_CHECK(back[1].valueName == op.valueName);
     FUZZ_CHECK(back[1].value == op.value);
   }
 
   // The user of a whole-registry export: each HKEY_USERS entry once, at a line of the
   // file; moving one to HKEY_CURRENT_USER leaves no key of it under HKEY_USERS.
-  auto entries = bt::sim::HkeyUsersEntries(ops);
-  std::vector<bt::sim::RegFileOp> moved = ops;
+  auto entries = bt::HkeyUsersEntries(ops);
+  std::vector<bt::RegFileOp> moved = ops;
   for (const auto& e : entries) {
     FUZZ_CHECK(!e.name.empty() && e.line >= 1 && e.line <= maxLine);
-    FUZZ_CHECK(e.isUser == bt::sim::IsUserHiveName(e.name));
+    FUZZ_CHECK(e.isUser == bt::IsUserHiveName(e.name));
   }
   if (!entries.empty()) {
-    if (auto err = bt::sim::MoveUserToCurrentUser(&moved, entries.back().name)) {
+    if (auto err = bt::MoveUserToCurrentUser(&moved, entries.back().name)) {
       FUZZ_CHECK(err->line >= 1 && err->line <= maxLine && !err->reason.empty());
       moved = ops;
     } else {
       FUZZ_CHECK(moved.size() == ops.size());
-      for (const auto& e : bt::sim::HkeyUsersEntries(moved)) FUZZ_CHECK(!bt::IEquals(e.name, entries.back().name));
+      for (const auto& e : bt::HkeyUsersEntries(moved)) FUZZ_CHECK(!bt::IEquals(e.name, entries.back().name));
     }
   }
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     for (const auto& op : ops) {
-      if (op.kind == bt::sim::RegFileOp::Kind::SetValue) (void)reg.GetValuePath(op.keyPath, op.valueName);
+      if (op.kind == bt::RegFileOp::Kind::SetValue) (void)reg.GetValuePath(op.keyPath, op.valueName);
       (void)reg.Values(op.keyPath);
       (void)reg.SubKeyNames(op.keyPath);
     }

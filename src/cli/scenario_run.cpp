@@ -7,6 +7,7 @@
 #include <span>
 #include <sstream>
 
+#include "cli/plan.h"
 #include "cli/scenario_values.h"
 #include "program/all_windows.h"
 
@@ -368,26 +369,7 @@ void ScenarioRun::CmdMachine(Args& a) {
   const Word& w = a.Next("machine name or folder");
   a.End();
   if (w.text.empty()) Stop("missing machine name or folder");
-  namespace fs = std::filesystem;
-  std::vector<fs::path> candidates;
-  const bool looksLikeFolder = w.text.find_first_of("/\\") != std::string::npos || (!w.text.empty() && w.text.front() == '.');
-  if (!looksLikeFolder)
-    for (const auto& folder : options_.machineFolders) candidates.push_back(folder / w.text);
-  fs::path given = PathFromUtf8(w.text);
-  if (given.is_absolute()) {
-    candidates.push_back(given);
-  } else {
-    if (!baseFolder_.empty()) candidates.push_back(baseFolder_ / given);
-    candidates.push_back(given);
-  }
-  std::error_code ec;
-  fs::path chosen;
-  for (const auto& c : candidates) {
-    if (fs::is_directory(c, ec)) {
-      chosen = c;
-      break;
-    }
-  }
+  std::filesystem::path chosen = FindMachineImage(w.text, options_.machineFolders, baseFolder_);
   if (chosen.empty()) Stop("no machine image " + QuoteWord(w.text) + " (neither a built-in name nor a folder)");
   auto loaded = sim::LoadMachineImage(chosen);
   if (auto* err = std::get_if<sim::ImageError>(&loaded))
@@ -406,6 +388,27 @@ void ScenarioRun::CmdMark(Args& a) {
   gate_->Mark();
   changesAccounted_ = 0;
   markLine_ = line_;
+}
+
+std::filesystem::path FindMachineImage(const std::string& nameOrFolder, const std::vector<std::filesystem::path>& folders,
+                                       const std::filesystem::path& baseFolder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> candidates;
+  const bool looksLikeFolder =
+      nameOrFolder.find_first_of("/\\") != std::string::npos || (!nameOrFolder.empty() && nameOrFolder.front() == '.');
+  if (!looksLikeFolder)
+    for (const auto& folder : folders) candidates.push_back(folder / nameOrFolder);
+  fs::path given = PathFromUtf8(nameOrFolder);
+  if (given.is_absolute()) {
+    candidates.push_back(given);
+  } else {
+    if (!baseFolder.empty()) candidates.push_back(baseFolder / given);
+    candidates.push_back(given);
+  }
+  std::error_code ec;
+  for (const auto& c : candidates)
+    if (fs::is_directory(c, ec)) return c;
+  return {};
 }
 
 // ---- The files -------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "security/windows.h"
 #include "services/windows.h"
 #include "startup/windows.h"
+#include "toolbox/windows.h"
 #include "tweaks/windows.h"
 
 namespace bt {
@@ -19,6 +20,7 @@ void RegisterAllWindows(AppContext& app) {
   services::RegisterWindows(app);
   startup::RegisterWindows(app);
   diskusage::RegisterWindows(app);
+  toolbox::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/sim/reg_file.h"
+#include "platform/reg_file.h"
 
 #include <gtest/gtest.h>
 

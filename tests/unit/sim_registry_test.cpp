@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/reg_file.h"
+#include "platform/reg_file.h"
 #include "platform/text.h"
 
 namespace bt::sim {

@@ -311,6 +311,29 @@ $mode|startup-mode" ;;
           && pass "the box turned on from the keyboard reached the registry" || fail "DisableDomainCreds: $found"
         wine reg delete "$lsa_key" /v DisableDomainCreds /f >/dev/null 2>&1 || true
       fi
+      if [ "$name" = toolbox ]; then
+        # Cmd Prompt Here (the page's first Add and Remove) reaches HKCR and leaves again.
+        menu_key='HKCR\Folder\Shell\MenuText'
+        for step in "Add|Cmd Prompt Here has been added to the Explorer context menu" \
+                    "Remove|Cmd Prompt Here has been removed from the Explorer context menu"; do
+          button=${step%%|*} text=${step#*|}
+          probe click "$title" Button "$button" >/dev/null || fail "cannot click $button"
+          if probe wait "Brisktune Pro" 10 >/dev/null; then
+            grep -qF "$text" <<<"$(probe dialog "Brisktune Pro")" && pass "toolbox: $text" || fail "toolbox $button message"
+            [ "$button" = Add ] && shot "$(printf '%02d' "$n")-toolbox-message" && n=$((n + 1))
+            probe answer "Brisktune Pro" OK >/dev/null
+            absent gone "Brisktune Pro" 5 "$title" >/dev/null || fail "toolbox message still open"
+          else
+            fail "toolbox $button showed no message"
+          fi
+          found=$(wine reg query "$menu_key" /ve 2>/dev/null | tr -d '\r' | grep -F REG_SZ || true)
+          if [ "$button" = Add ]; then
+            grep -qE 'REG_SZ +Cmd Prompt Here$' <<<"$found" && pass "Cmd Prompt Here in the registry" || fail "MenuText: $found"
+          else
+            [ -z "$found" ] && pass "Cmd Prompt Here removed from the registry" || fail "MenuText left: $found"
+          fi
+        done
+      fi
       probe close "$title" >/dev/null
       probe wait "$main_title" 10 >/dev/null && pass "main window back after $title" || fail "main window not back after $title"
     else
@@ -332,6 +355,7 @@ Tweaks|Startup Manager|Startup Manager|Remove Checked Entries|startup-manager
 Maintenance|Disk Usage|Disk Usage|Process Drive|disk-usage
 Maintenance|Shared DLL's|Shared DLL's|Search For Invalid DLL's|shared-dlls
 Security|Firewall Control|Windows Vista Firewall Control Center|Add Application to Firewall|firewall
+Maintenance|Toolbox|Brisktune Pro ToolBox|Remove Hotfixes|toolbox
 PAGES
   probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/reg_file.h"
+#include "platform/reg_file.h"
 #include "platform/text.h"
 
 namespace bt::sim {

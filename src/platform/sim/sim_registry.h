@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "platform/sim/reg_file.h"
+#include "platform/reg_file.h"
 
 namespace bt::sim {
 

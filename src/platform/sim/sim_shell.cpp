@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/sim/reg_file.h"
+#include "platform/reg_file.h"
 #include "platform/text.h"
 #include "platform/tree_walk.h"
 

@@ -1,11 +1,11 @@
-#include "platform/sim/reg_file.h"
+#include "platform/reg_file.h"
 
 #include <cstdio>
 #include <optional>
 
 #include "platform/text.h"
 
-namespace bt::sim {
+namespace bt {
 namespace {
 
 struct Refusal {
@@ -523,4 +523,4 @@ std::string FormatRegValue(std::string_view name, const RegValue& value) {
   return out;
 }
 
-}  // namespace bt::sim
+}  // namespace bt

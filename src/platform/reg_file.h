@@ -7,7 +7,7 @@
 
 #include "platform/registry.h"
 
-namespace bt::sim {
+namespace bt {
 
 // One line's effect of a regedit export ("Windows Registry Editor Version 5.00").
 struct RegFileOp {
@@ -54,4 +54,4 @@ std::optional<RegFileError> MoveUserToCurrentUser(std::vector<RegFileOp>* ops, s
 // Writes values in the same format (UTF-8), for exports and round-trip tests.
 std::string FormatRegValue(std::string_view name, const RegValue& value);
 
-}  // namespace bt::sim
+}  // namespace bt

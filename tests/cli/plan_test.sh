@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# brisktune-cli's pages and plan: exit codes, questions, JSON, and the image left alone.
+#   tests/cli/plan_test.sh CLI MACHINES_DIR
+set -uo pipefail
+cli=$1
+machines=$2
+failures=0
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# expect CODE LABEL -- ARGS...: runs the CLI, keeps its output in $out/stdout, $out/stderr.
+expect() {
+  local want=$1 label=$2
+  shift 3
+  local code=0
+  "$cli" "$@" >"$out/stdout" 2>"$out/stderr" || code=$?
+  if [ "$code" -ne "$want" ]; then
+    echo "FAIL: $label: exit $code, expected $want ($(head -2 "$out/stderr"))"
+    failures=$((failures + 1))
+    return 1
+  fi
+}
+has() {  # FILE TEXT LABEL
+  grep -qF -- "$2" "$out/$1" || { echo "FAIL: $3: \"$2\" not in $1"; failures=$((failures + 1)); }
+}
+hasnt() {
+  ! grep -qF -- "$2" "$out/$1" || { echo "FAIL: $3: \"$2\" in $1"; failures=$((failures + 1)); }
+}
+
+before=$(cat "$machines"/vista-x86/* | sha256sum)
+
+expect 2 "plan without a page" -- plan
+expect 2 "plan without settings" -- plan frmPerformance
+expect 2 "unknown page" -- plan frmNoSuch --recommended && has stderr 'no page "frmNoSuch"' "unknown page"
+expect 2 "unknown control" -- plan frmPerformance Check99=on && has stderr "has no setting Check99" "unknown control"
+expect 2 "a box given text" -- plan frmPerformance "Check1(2)=maybe" && has stderr "give on or off" "box text"
+expect 2 "page without a pattern" -- plan frmStartMenu --recommended && has stderr "has no recommended settings" "no pattern"
+expect 0 "help" -- plan --help && has stdout "Exit codes:" "help"
+
+# The 8+3 box asks before it is saved: refused without an answer, the question printed.
+expect 3 "question refused" -- plan frmPerformance "Check1(2)=on" && has stderr "question refused" "refused"
+expect 0 "question answered yes" -- plan frmPerformance "Check1(2)=on" --yes \
+  && has stdout "NtfsDisable8dot3NameCreation dword 1" "yes writes the set value"
+expect 0 "question answered no" -- plan frmPerformance "Check1(2)=on" --no \
+  && hasnt stdout "NtfsDisable8dot3NameCreation dword 1" "no clears the box"
+
+expect 0 "recommended as JSON" -- plan frmPerformance --recommended --json
+if ! /usr/bin/python3 - "$out/stdout" <<'PY'
+import json, sys
+plan = json.load(open(sys.argv[1]))
+assert plan["window"] == "frmPerformance", plan["window"]
+kinds = {c["kind"] for c in plan["changes"]}
+assert "reg-set" in kinds, kinds
+assert any(c["kind"] == "reg-set" and c["name"] == "Win32PrioritySeparation" and c["data"] == "26000000"
+           and c["before"] == {"present": True, "type": 4, "data": "02000000"} for c in plan["changes"])
+PY
+then echo "FAIL: the JSON plan"; failures=$((failures + 1)); fi
+expect 0 "pages" -- pages --json && has stdout '"window": "frmPerformance"' "pages lists the Performance page"
+
+after=$(cat "$machines"/vista-x86/* | sha256sum)
+[ "$before" = "$after" ] || { echo "FAIL: a plan changed the machine image's files"; failures=$((failures + 1)); }
+
+[ "$failures" -eq 0 ] && echo "plan_test: passed" || { echo "plan_test: $failures failed"; exit 1; }
