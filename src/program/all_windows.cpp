@@ -2,6 +2,7 @@
 
 #include "app/windows.h"
 #include "cleaner/windows.h"
+#include "diskusage/windows.h"
 #include "kit/frm_progress.h"
 #include "kit/page.h"
 #include "security/windows.h"
@@ -19,6 +20,7 @@ void RegisterAllWindows(AppContext& app) {
   security::RegisterWindows(app);
   services::RegisterWindows(app);
   startup::RegisterWindows(app);
+  diskusage::RegisterWindows(app);
   toolbox::RegisterWindows(app);
   cleaner::RegisterWindows(app);
   app::RegisterPlaceholders(app);
