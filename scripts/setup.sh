@@ -7,7 +7,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   clang libclang-rt-14-dev
   wine wine64 wine32:i386 fonts-wine xvfb xauth x11-utils x11-apps imagemagick tango-icon-theme
-  fonts-dejavu-core python3 fp-utils nsis
+  fonts-dejavu-core python3 fp-utils nsis gdu
   python3-samba python3-yaml ansible
 )
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/host_commands.h"
 #include "cli/plan.h"
 #include "cli/scenario_runner.h"
 #include "platform/change_text.h"
@@ -213,6 +214,12 @@ constexpr CliCommand kCommands[] = {
      "Run scenario files against simulated machines; prints each failed expectation\n"
      "      as FILE:LINE and a last line \"N passed, N failed\". Exit status 0 when all pass.",
      &RunScenarios},
+    {"clean-search", "clean-search FOLDER [--top-only] [--list]",
+     "The disk cleaner's search over a folder of this machine (Linux), read only: the\n"
+     "      folder is drive C:. Prints the matches (--list) and \"scanned N found N\".",
+     [](const std::vector<std::string>& args, std::string_view) {
+       return bt::cli::CleanSearchCommand(args, std::cout, std::cerr);
+     }},
     {"pages", "pages [--machine NAME|FOLDER] [--json]",
      "List the settings pages a plan can run.", &ListPages},
     {"plan", "plan PAGE [--recommended] [CONTROL=on|off|TEXT]... [--reg FILE] [--pol FOLDER] [--ansible FILE]",

@@ -162,9 +162,12 @@ void ScenarioRun::CmdFile(Args& a) {
 
 void ScenarioRun::CmdDir(Args& a) {
   std::string path = a.Text("folder path");
+  const bool unreadable = a.TakeIf("unreadable");
   a.End();
   if (Status s = Sim().files.AddFolder(path); s != kOk)
     Stop("cannot create the folder " + QuoteWord(path) + ": status " + std::to_string(s));
+  if (Status s = unreadable ? Sim().files.SetUnreachable(path, kAccessDenied) : kOk; s != kOk)
+    Stop("cannot make the folder " + QuoteWord(path) + " unreadable: status " + std::to_string(s));
 }
 
 void ScenarioRun::CmdJunction(Args& a) {
@@ -268,8 +271,9 @@ void ScenarioRun::CmdDrive(Args& a) {
   char letter = DriveLetter(a.Next("drive letter"));
   std::string label;
   if (a.TakeIf("label")) label = a.Text("label");
+  const bool notReady = a.TakeIf("not-ready");
   a.End();
-  Sim().files.AddDrive(letter, label);
+  Sim().files.AddDrive(letter, label, notReady);
 }
 
 void ScenarioRun::CmdSpecialFolder(Args& a) {

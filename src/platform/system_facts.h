@@ -28,6 +28,12 @@ struct Rgb {
 
 // The time `minutes` later (earlier when negative), on the proleptic Gregorian calendar.
 LocalTime AddMinutes(const LocalTime& t, long long minutes);
+// How the user's locale writes numbers (LOCALE_SDECIMAL, LOCALE_STHOUSAND, LOCALE_SGROUPING).
+struct NumberFormat {
+  std::string decimal = ".";
+  std::string thousands = ",";
+  int grouping = 3;  // digits to a group; 0: not grouped
+};
 
 class SystemFacts {
  public:
@@ -48,6 +54,7 @@ class SystemFacts {
   virtual std::string TimeText(const LocalTime& t) = 0;
   // A UTC time as the machine's time zone shows it (SystemTimeToTzSpecificLocalTime).
   virtual std::optional<LocalTime> UtcToLocal(const LocalTime& utc) = 0;
+  virtual NumberFormat UserNumberFormat() { return {}; }              // GetLocaleInfo(LOCALE_USER_DEFAULT)
 };
 
 }  // namespace bt

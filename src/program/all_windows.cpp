@@ -2,6 +2,8 @@
 
 #include "app/windows.h"
 #include "autotuner/windows.h"
+#include "cleaner/windows.h"
+#include "diskusage/windows.h"
 #include "kit/frm_progress.h"
 #include "kit/page.h"
 #include "security/windows.h"
@@ -25,6 +27,8 @@ void RegisterAllWindows(AppContext& app) {
   sysinfo::RegisterWindows(app);
   toolbox::RegisterWindows(app);
   autotuner::RegisterWindows(app);
+  diskusage::RegisterWindows(app);
+  cleaner::RegisterWindows(app);
   app::RegisterPlaceholders(app);
 }
 

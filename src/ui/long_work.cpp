@@ -16,12 +16,15 @@ WorkClock TickCountOf(SystemFacts& facts) {
   return [&facts] { return facts.TickCount(); };
 }
 
+namespace {
+std::uint32_t SteadyNow() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(ms.count());
+}
+}  // namespace
+
 WorkClock SteadyMilliseconds() {
-  return [] {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<std::uint32_t>(ms.count());
-  };
+  return [] { return SteadyNow(); };
 }
 
 LongWork::LongWork(Form& owner, WorkClock clock) : ui_(owner.UiOf()), owner_(&owner), clock_(std::move(clock)) {}
@@ -57,13 +60,16 @@ LongWork::Run LongWork::Begin() {
   stop_ = false;
   closeAsked_ = false;
   ticks_ = pumps_ = 0;
-  longestGap_ = 0;
+  longestGap_ = longestUnserved_ = 0;
   ui_.SetWaitCursor(true);
+  lastServed_ = SteadyNow();
   return Run(this);
 }
 
 void LongWork::End(bool closeWhenAsked) {
   running_ = false;
+  // The stretch after the last pump counts too: messages wait until the run ends.
+  if (const std::uint32_t waited = SteadyNow() - lastServed_; waited > longestUnserved_) longestUnserved_ = waited;
   ui_.SetWaitCursor(false);
   const bool close = closeAsked_ && closeWhenAsked;
   closeAsked_ = false;
@@ -88,8 +94,11 @@ bool LongWork::Tick() {
   if (pumps_ == 0 || now - lastPump_ >= kPumpIntervalMs) {
     lastPump_ = now;
     ++pumps_;
+    const std::uint32_t waited = SteadyNow() - lastServed_;
+    if (waited > longestUnserved_) longestUnserved_ = waited;
     ui_.DoEvents();
     ui_.Repaint();
+    lastServed_ = SteadyNow();
   }
   // A window unloaded without being asked (the program ending) stops its work too.
   if (OwnerGone()) stop_ = true;

@@ -81,6 +81,10 @@ class LongWork {
   std::uint32_t LongestGapMs() const { return longestGap_; }
   long Ticks() const { return ticks_; }
   long Pumps() const { return pumps_; }
+  // The longest time messages waited unserved, on the process's steady clock whatever the
+  // work's clock: from the start of the run or the end of a pump (its repaint done) to
+  // the next pump or the end of the run.
+  std::uint32_t LongestUnservedMs() const { return longestUnserved_; }
 
  private:
   void End(bool closeWhenAsked);
@@ -93,6 +97,7 @@ class LongWork {
   bool stop_ = false;
   bool closeAsked_ = false;
   std::uint32_t lastTick_ = 0, lastPump_ = 0, longestGap_ = 0;
+  std::uint32_t lastServed_ = 0, longestUnserved_ = 0;
   long ticks_ = 0, pumps_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include "backend.h"
 #include "file_pattern_cases.h"
+#include "platform/name_pattern.h"
 #include "platform/sim/sim_shell.h"
 #include "platform/text.h"
 
@@ -95,6 +96,7 @@ TEST(Shell, MatchSpecAgreesWithOurMatcher) {
   for (const auto& c : kFilePatternCases) {
     EXPECT_EQ(shell.MatchSpec(c.name, c.pattern), c.expected) << '"' << c.name << "\" ~ \"" << c.pattern << '"';
     EXPECT_EQ(sim::MatchFileSpec(c.name, c.pattern), c.expected) << '"' << c.name << "\" ~ \"" << c.pattern << '"';
+    EXPECT_EQ(NamePattern(c.pattern).Matches(c.name), c.expected) << '"' << c.name << "\" ~ \"" << c.pattern << '"';
   }
 }
 

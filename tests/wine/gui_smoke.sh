@@ -102,6 +102,10 @@ wine reg delete "$lsa_key" /v DisableDomainCreds /f >/dev/null 2>&1 || true
 # The value the processor check writes starts absent.
 session_key='HKLM\System\CurrentControlSet\Control\Session Manager'
 wine reg delete "$session_key" /v ProcessorControl /f >/dev/null 2>&1 || true
+# A shared library that is gone, in the 64-bit view the program works in on this prefix.
+shared_key='HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDlls'
+gone_dll='C:\bt-gone\missing.dll'
+wine reg add "$shared_key" /v "$gone_dll" /t REG_DWORD /d 1 /f /reg:64 >/dev/null 2>&1 || true
 start_app
 if probe wait "Brisktune Pro" 20 >/dev/null; then
   dialog=$(probe dialog "Brisktune Pro")
@@ -190,6 +194,17 @@ if probe wait "$main_title" 20 >/dev/null; then
         probe click "$title" Button "Query Running Services" >/dev/null || fail "cannot query the services"
         sleep 2
       fi
+      if [ "$name" = disk-cleaner ]; then
+        # A search of the prefix's drive C: runs to its end and fills the result boxes.
+        probe click "$title" Button "Begin Search" >/dev/null || fail "cannot begin the search"
+        done_search=""
+        for _ in $(seq 1 120); do
+          if probe list "$title" | grep -q "^Edit|.*  seconds|"; then done_search=1; break; fi
+          sleep 0.5
+        done
+        [ -n "$done_search" ] && pass "the search ran to its end ($(probe list "$title" | grep '^Edit|' | cut -d'|' -f2 | tr '\n' ','))" \
+          || fail "the search did not finish: $(probe list "$title" | grep '^Edit|' | tr '\n' ',')"
+      fi
       shot "$(printf '%02d' "$n")-$name"
       n=$((n + 1))
       # Windows a page opens from its own buttons: BUTTON|TITLE|SHOT
@@ -258,6 +273,40 @@ $mode|startup-mode" ;;
         fi
         shot "$(printf '%02d' "$n")-shell-browser-fonts"
         n=$((n + 1))
+      fi
+      if [ "$name" = disk-usage ]; then
+        # The system drive's top-level folders, each with its size, under the root node.
+        probe click "$title" Button "Process Drive" >/dev/null || fail "cannot press Process Drive"
+        sleep 5
+        root_node=$(probe tree "$title" || true)
+        grep -qE '^Contents of drive c:' <<<"$root_node" && pass "the tree shows \"$root_node\"" \
+          || fail "disk usage tree: [$root_node]"
+        shot "$(printf '%02d' "$n")-disk-usage-processed"
+        n=$((n + 1))
+      fi
+      if [ "$name" = shared-dlls ]; then
+        # The library that is gone is found, and its value goes when removed.
+        probe click "$title" Button "Search For Invalid DLL's" >/dev/null || fail "cannot search"
+        sleep 2
+        listing=$(probe list "$title")
+        has_child "Static|Finished Searching!|1" && pass "search finished" || fail "search did not finish"
+        has_child "Static|Total invalid Dll's Found:  1|1" && pass "one invalid entry found" \
+          || fail "invalid count: $(grep -F "Total invalid" <<<"$listing")"
+        shot "$(printf '%02d' "$n")-shared-dlls-found"
+        n=$((n + 1))
+        probe click "$title" Button "Remove Invalid Entries Above" >/dev/null || fail "cannot remove"
+        if probe wait "Brisktune Pro" 10 >/dev/null; then
+          probe answer "Brisktune Pro" No >/dev/null
+          sleep 1
+          grep -qF "Invalid Shared DLL Registry Entries have been removed." <<<"$(probe dialog "Brisktune Pro")" \
+            && pass "removal reported" || fail "removal message"
+          probe answer "Brisktune Pro" OK >/dev/null
+          absent gone "Brisktune Pro" 5 "$title" >/dev/null || fail "removal message still open"
+        else
+          fail "no restore-point offer before the removal"
+        fi
+        wine reg query "$shared_key" /v "$gone_dll" /reg:64 >/dev/null 2>&1 \
+          && fail "the value of the missing library is still there" || pass "the value of the missing library is gone"
       fi
       if [ "$name" = system ]; then
         # The page worked from the keyboard: the first box holds the focus, Tab visits the
@@ -354,6 +403,9 @@ Security|ZevevArarod|Brisktune Pro ZevevArarod|Enable Access|lockdown
 Tweaks|Service Manager|Vista Service Manager|Query Running Services|services
 Tweaks|Startup Manager|Startup Manager|Remove Checked Entries|startup-manager
 Maintenance|Shell Browser|Shell Browser|Close This Window|shell-browser
+Maintenance|Disk Cleaner|Disk Cleaner|Search SubFolders|disk-cleaner
+Maintenance|Disk Usage|Disk Usage|Process Drive|disk-usage
+Maintenance|Shared DLL's|Shared DLL's|Search For Invalid DLL's|shared-dlls
 Security|Firewall Control|Windows Vista Firewall Control Center|Add Application to Firewall|firewall
 Maintenance|Toolbox|Brisktune Pro ToolBox|Remove Hotfixes|toolbox
 PAGES

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/name_pattern.h"
 #include "platform/sim/sim_shell.h"
 #include "platform/text.h"
 
@@ -12,6 +13,7 @@ namespace bt::sim {
 namespace {
 
 constexpr Status kNotEnoughMemory = 8;
+constexpr Status kNotReady = 21;
 constexpr Status kDirectoryInvalid = 267;  // ERROR_DIRECTORY: a file where a folder was meant
 // A file declared by size alone is read as zeros; beyond this a read is refused rather
 // than handing back a truncated file.
@@ -30,6 +32,7 @@ struct Node {
   std::optional<std::uint64_t> sizeOnly;
   bool inUse = false;
   Status listRefusal = kOk;  // a folder that may not be listed: the error Find gives
+  Status insideRefusal = kOk;  // nothing in it can be reached either (a locked folder, a drive with no medium)
   FileTime created = 0, accessed = 0, written = 0;
   std::optional<std::string> junctionTarget;
   std::map<std::string, std::unique_ptr<Node>> children;  // by folded name
@@ -153,6 +156,7 @@ bool AnyInUse(const Node& n) {
 struct SimFiles::Impl {
   struct Drive {
     std::string label;
+    bool notReady = false;
     std::unique_ptr<Node> root = NewFolder("");
   };
   std::map<char, Drive> drives;
@@ -179,10 +183,18 @@ struct SimFiles::Impl {
       *err = kPathNotFound;
       return std::nullopt;
     }
+    if (d->second.root->insideRefusal != kOk && d->second.notReady) {  // not even the root answers
+      *err = d->second.root->insideRefusal;
+      return std::nullopt;
+    }
     Found f{d->second.root.get(), drive, {}};
     for (size_t i = 0; i < count; ++i) {
       if (!f.node->folder) {
         *err = kPathNotFound;
+        return std::nullopt;
+      }
+      if (f.node->insideRefusal != kOk) {
+        *err = f.node->insideRefusal;
         return std::nullopt;
       }
       auto it = f.node->children.find(FoldCase(parts[i]));
@@ -338,14 +350,16 @@ Status SimFiles::Find(std::string_view pattern, std::vector<FileEntry>* out) {
   auto folder = impl_->Parent(*p, &err);
   if (!folder) return err;
   if (folder->node->listRefusal != kOk) return folder->node->listRefusal;
+  if (folder->node->insideRefusal != kOk) return folder->node->insideRefusal;
   const std::string& mask = p->parts.back();
   std::vector<FileEntry> found;
   auto add = [&](const Node& n) {
     found.push_back({n.name, n.Attributes(), n.Size(), n.written, n.created, n.accessed});
   };
   if (HasWildcard(mask)) {
+    const NamePattern names(mask);
     for (const auto& [key, child] : folder->node->children)
-      if (MatchFileSpec(child->name, mask)) add(*child);
+      if (names.Matches(child->name)) add(*child);
   } else if (auto it = folder->node->children.find(FoldCase(mask)); it != folder->node->children.end()) {
     add(*it->second);
   }
@@ -459,15 +473,28 @@ std::optional<std::string> SimFiles::GetEnv(std::string_view name) {
 std::string SimFiles::WindowsFolder() { return impl_->windowsFolder; }
 std::string SimFiles::ProgramFolder() { return impl_->programFolder; }
 
-void SimFiles::AddDrive(char letter, std::string label) {
+void SimFiles::AddDrive(char letter, std::string label, bool notReady) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
   if (letter < 'A' || letter > 'Z') return;
-  impl_->drives[letter].label = std::move(label);
+  Impl::Drive& d = impl_->drives[letter];
+  d.label = std::move(label);
+  d.notReady = notReady;
+  d.root->insideRefusal = notReady ? kNotReady : kOk;
+}
+
+Status SimFiles::SetUnreachable(std::string_view path, Status refusal) {
+  Status err = kOk;
+  Node* n = impl_->Entry(path, &err);
+  if (n == nullptr) return err;
+  if (!n->folder || n->IsJunction()) return kDirectoryInvalid;
+  n->insideRefusal = refusal;
+  return kOk;
 }
 
 std::vector<DriveInfo> SimFiles::Drives() {
   std::vector<DriveInfo> out;
-  for (const auto& [letter, d] : impl_->drives) out.push_back({letter, d.label});
+  // A drive with no medium has no volume to read a label from.
+  for (const auto& [letter, d] : impl_->drives) out.push_back({letter, d.notReady ? std::string() : d.label});
   return out;
 }
 

@@ -49,7 +49,8 @@ class SimFiles final : public Files {
   char CurrentDrive() override;
 
   // Set-up (image loader, scenarios). Parents are created as needed.
-  void AddDrive(char letter, std::string label = {});
+  // A drive that is not ready (no medium) refuses everything below it with error 21.
+  void AddDrive(char letter, std::string label = {}, bool notReady = false);
   // Copies a host folder's tree onto a drive (the image's files/C folder onto C:\).
   Status LoadTree(char letter, const std::filesystem::path& hostFolder);
   Status AddFile(std::string_view path, std::string_view bytes, std::optional<std::uint64_t> size = {},
@@ -60,6 +61,8 @@ class SimFiles final : public Files {
   // A folder whose listing fails with `refusal` (access denied, not ready) until set back
   // to kOk; what is in it can still be reached by name, as on Windows.
   Status SetListRefusal(std::string_view path, Status refusal);
+  // A folder whose listing and everything inside it fails with `refusal` (kOk undoes it).
+  Status SetUnreachable(std::string_view path, Status refusal);
   Status SetTimes(std::string_view path, const FileTimes& times);
   void SetNow(FileTime now);
   FileTime Now() const;

@@ -31,7 +31,9 @@ class SimFacts final : public SystemFacts {
   static const std::vector<std::string>& KnownLocales();
   std::string locale = "en-US";
   int utcOffsetMinutes = 0;
+  NumberFormat UserNumberFormat() override { return numberFormat; }
 
+  NumberFormat numberFormat;
   std::optional<OsVersion> version = OsVersion{6, 0, 6001, 1};
   std::optional<std::uint16_t> architecture = 0;
   std::optional<MemoryStatus> memory;

@@ -1,50 +1,12 @@
 #include "platform/sim/sim_shell.h"
 
-#include <array>
-
+#include "platform/name_pattern.h"
 #include "platform/reg_file.h"
 #include "platform/text.h"
 #include "platform/tree_walk.h"
 
 namespace bt::sim {
 namespace {
-
-// Case is ignored per UTF-16 unit, as the wide shell functions compare.
-char16_t FoldUnit(char16_t c) {
-  static const std::array<char16_t, 0x10000> table = [] {
-    std::array<char16_t, 0x10000> t{};
-    for (std::uint32_t u = 0; u < t.size(); ++u) {
-      t[u] = static_cast<char16_t>(u);
-      if (u >= 0xD800 && u <= 0xDFFF) continue;
-      std::u16string f = Utf8ToUtf16(FoldCase(Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(u)))));
-      if (f.size() == 1) t[u] = f[0];
-    }
-    return t;
-  }();
-  return table[c];
-}
-
-// One pattern against the whole name: '*' any run (also empty), '?' exactly one unit.
-// Greedy with one backtrack point, so no pattern can make it take exponential time.
-bool MatchOne(std::u16string_view name, std::u16string_view mask) {
-  size_t n = 0, m = 0, starM = std::u16string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == u'*') {
-      starM = m++;
-      starN = n;
-    } else if (m < mask.size() && (mask[m] == u'?' || FoldUnit(mask[m]) == FoldUnit(name[n]))) {
-      ++m;
-      ++n;
-    } else if (starM != std::u16string_view::npos) {
-      m = starM + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == u'*') ++m;
-  return m == mask.size();
-}
 
 std::vector<std::string> SplitCommandLine(std::string_view cl) {
   std::vector<std::string> out;
@@ -108,19 +70,7 @@ bool IsDrivePath(std::string_view p) {
 
 }  // namespace
 
-bool MatchFileSpec(std::string_view name, std::string_view pattern) {
-  if (pattern == "*.*") return true;  // the whole pattern "*.*" needs no dot
-  std::u16string n = Utf8ToUtf16(name), p = Utf8ToUtf16(pattern);
-  std::u16string_view rest = p;
-  while (!rest.empty()) {
-    while (!rest.empty() && rest.front() == u' ') rest.remove_prefix(1);
-    size_t semi = rest.find(u';');
-    if (MatchOne(n, rest.substr(0, semi))) return true;
-    if (semi == std::u16string_view::npos) break;
-    rest.remove_prefix(semi + 1);
-  }
-  return false;
-}
+bool MatchFileSpec(std::string_view name, std::string_view pattern) { return NamePattern(pattern).Matches(name); }
 
 bool SimShell::Open(std::string_view target, std::string_view parameters, std::string_view verb,
                     WindowStyle show) {

@@ -96,6 +96,18 @@ std::optional<LocalTime> Win32Facts::UtcToLocal(const LocalTime& utc) {
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &st, &local)) return std::nullopt;
   return LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
                    local.wMilliseconds};
+NumberFormat Win32Facts::UserNumberFormat() {
+  NumberFormat f;
+  auto info = [](LCTYPE type, std::string* out) {
+    wchar_t buf[16] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 16) > 0) *out = Narrow(buf);
+  };
+  info(LOCALE_SDECIMAL, &f.decimal);
+  info(LOCALE_STHOUSAND, &f.thousands);
+  std::string grouping;
+  info(LOCALE_SGROUPING, &grouping);  // "3;0", "3;2;0": the first group is what counts here
+  if (!grouping.empty() && grouping[0] >= '0' && grouping[0] <= '9') f.grouping = grouping[0] - '0';
+  return f;
 }
 
 bool Win32Sound::PlayAsync(std::string_view path) {

@@ -19,6 +19,7 @@ class Win32Facts final : public SystemFacts {
   std::string ShortDateText(const LocalTime& t) override;
   std::string TimeText(const LocalTime& t) override;
   std::optional<LocalTime> UtcToLocal(const LocalTime& utc) override;
+  NumberFormat UserNumberFormat() override;
 };
 
 class Win32Sound final : public Sound {

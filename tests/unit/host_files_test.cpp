@@ -1,0 +1,102 @@
+// The read-only drive over a host folder (Linux builds only: it is the host's).
+#if !defined(_WIN32)
+#include "platform/host/host_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <algorithm>
+#include <map>
+
+#include "platform/tree_walk.h"
+
+namespace bt::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::path(testing::TempDir()) / ("bt_host_files_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Temp" / "Deep");
+    Write(root / "Temp" / "a.TMP", 5);
+    Write(root / "Temp" / "keep.txt", 3);
+    Write(root / "Temp" / "Deep" / "b.chk", 7000);
+    Write(root / "top.txt", 0);
+    fs::create_directory_symlink(root, root / "Temp" / "Loop");  // back up the tree
+    fs::create_symlink(root / "top.txt", root / "Temp" / "link.txt");
+  }
+  void TearDown() override { fs::remove_all(root); }
+  static void Write(const fs::path& p, std::size_t n) { std::ofstream(p, std::ios::binary) << std::string(n, 'x'); }
+  std::map<std::string, FileEntry> List(HostFiles& files, const std::string& pattern) {
+    std::vector<FileEntry> found;
+    EXPECT_EQ(files.Find(pattern, &found), kOk) << pattern;
+    std::map<std::string, FileEntry> byName;
+    for (auto& e : found) byName[e.name] = e;
+    return byName;
+  }
+  fs::path root;
+};
+
+TEST_F(HostFilesTest, ListsWithAttributesSizesAndLinksAsReparsePoints) {
+  HostFiles files(root.string());
+  auto temp = List(files, "C:\\Temp\\*");
+  ASSERT_EQ(temp.size(), 5u);
+  EXPECT_EQ(temp["a.TMP"].size, 5u);
+  EXPECT_EQ(temp["a.TMP"].attributes, kAttrArchive);
+  EXPECT_NE(temp["a.TMP"].lastWriteTime, 0u);
+  EXPECT_EQ(temp["Deep"].attributes, kAttrDirectory);
+  EXPECT_EQ(temp["Loop"].attributes, kAttrDirectory | kAttrReparsePoint);
+  EXPECT_EQ(temp["link.txt"].attributes, kAttrReparsePoint);
+  // A pattern follows the shell's rules: case ignored.
+  std::vector<FileEntry> found;
+  EXPECT_EQ(files.Find("c:/temp/*.tmp", &found), kPathNotFound) << "host names keep their case: the folder is Temp";
+  EXPECT_EQ(List(files, "C:\\Temp\\*.tmp").count("a.TMP"), 1u);
+}
+
+TEST_F(HostFilesTest, RefusesEveryChangeAndNeverLeavesItsFolder) {
+  HostFiles files(root.string());
+  EXPECT_EQ(files.DeleteFile("C:\\Temp\\a.TMP"), kAccessDenied);
+  EXPECT_EQ(files.SetAttributes("C:\\Temp\\a.TMP", kAttrReadOnly), kAccessDenied);
+  EXPECT_EQ(files.WriteFile("C:\\Temp\\a.TMP", "y"), kAccessDenied);
+  EXPECT_EQ(files.CreateFolder("C:\\New"), kAccessDenied);
+  EXPECT_EQ(files.RemoveFolder("C:\\Temp\\Deep"), kAccessDenied);
+  EXPECT_TRUE(fs::exists(root / "Temp" / "a.TMP"));
+  EXPECT_EQ(fs::file_size(root / "Temp" / "a.TMP"), 5u);
+  EXPECT_FALSE(fs::exists(root / "New"));
+
+  std::vector<FileEntry> found;
+  std::uint32_t attrs = 0;
+  EXPECT_EQ(files.Find("C:\\..\\*", &found), kInvalidName);
+  EXPECT_EQ(files.GetAttributes("C:\\Temp\\..\\..\\etc", &attrs), kInvalidName);
+  EXPECT_EQ(files.Find("D:\\*", &found), kPathNotFound);
+  EXPECT_EQ(files.Find("C:\\Missing\\*", &found), kPathNotFound);
+  EXPECT_EQ(files.Find("C:\\Temp\\*.none", &found), kFileNotFound);
+  EXPECT_EQ(files.GetAttributes("C:\\Temp\\Deep", &attrs), kOk);
+  EXPECT_EQ(attrs, kAttrDirectory);
+  std::string bytes;
+  EXPECT_EQ(files.ReadFile("C:\\Temp\\keep.txt", &bytes), kOk);
+  EXPECT_EQ(bytes, "xxx");
+}
+
+TEST_F(HostFilesTest, TheTreeWalkDoesNotFollowALinkBackUp) {
+  HostFiles files(root.string());
+  std::vector<std::string> paths;
+  WalkResult r = WalkTree(files, "C:\\", [&](const WalkItem& it) {
+    paths.push_back(it.path);
+    return WalkAction::Continue;
+  });
+  EXPECT_EQ(r.status, kOk);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"C:\\Temp", "C:\\Temp\\Deep", "C:\\Temp\\Deep\\b.chk",
+                                             "C:\\Temp\\Loop", "C:\\Temp\\a.TMP", "C:\\Temp\\keep.txt",
+                                             "C:\\Temp\\link.txt", "C:\\top.txt"}));
+}
+
+}  // namespace
+}  // namespace bt::host
+#endif
