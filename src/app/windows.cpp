@@ -6,7 +6,6 @@
 #include "app/frm_createpass.h"
 #include "app/frm_login.h"
 #include "app/frm_main.h"
-#include "app/frm_placeholder.h"
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
 
@@ -21,14 +20,6 @@ void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmAbout>(app);
   RegisterWindow<FrmControl>(app);
   RegisterWindow<FrmSysRestore>(app);
-}
-
-void RegisterPlaceholders(AppContext& app) {
-  for (const MainWidget& w : MainWidgets()) {
-    if (w.window[0] == '\0' || app.forms.Known(w.window)) continue;
-    std::string name = w.window, caption = w.windowCaption;
-    app.forms.RegisterAs(name, [&app, name, caption] { return std::make_unique<FrmPlaceholder>(app, name, caption); });
-  }
 }
 
 }  // namespace bt::app

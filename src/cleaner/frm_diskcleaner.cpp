@@ -161,7 +161,7 @@ void FrmDiskCleaner::Command25_Click() {
   // The rows as they are now: the work lets messages run, and a click meanwhile may sort
   // or tick the list.
   const std::vector<ListItem> rows = Get("ListView2").items;
-  FrmProgress& progress = FrmProgress::Begin(App(), "Deleting Files", static_cast<int>(rows.size()), &work_);
+  ProgressWindow progress = FrmProgress::Begin(App(), "Deleting Files", static_cast<int>(rows.size()), &work_);
   std::size_t done = 0;
   for (const ListItem& row : rows) {
     if (!work_.Tick()) break;

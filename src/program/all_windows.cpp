@@ -29,7 +29,6 @@ void RegisterAllWindows(AppContext& app) {
   autotuner::RegisterWindows(app);
   diskusage::RegisterWindows(app);
   cleaner::RegisterWindows(app);
-  app::RegisterPlaceholders(app);
 }
 
 }  // namespace bt

@@ -4,7 +4,6 @@
 
 #include "app/frm_control.h"
 #include "app/frm_main.h"
-#include "app/frm_placeholder.h"
 #include "app/frm_sysrestore.h"
 #include "app/startup.h"
 #include "kit/app.h"
@@ -336,12 +335,18 @@ TEST_F(AppWindows, EveryWidgetOpensItsWindowAndClosingBringsMainBack) {
   EXPECT_EQ(pages, 26);  // 25 pages and About
 }
 
-TEST_F(AppWindows, PlaceholderSaysSoAndCloses) {
+// Every widget of the main window opens a window the program has: none is left to a
+// stand-in that only says the page is missing.
+TEST_F(AppWindows, EveryWidgetOpensAWindowOfItsOwn) {
   FrmMain& main = StartMain();
+  for (const MainWidget& w : MainWidgets()) {
+    if (w.window[0] == '\0') continue;  // the password commands open their dialogs
+    EXPECT_TRUE(app.forms.Known(w.window)) << w.caption << ": " << w.window;
+  }
   main.Get("Image5", 3).Fire("Click");
   Form& page = Window("frmShellBrowser");
   EXPECT_EQ(page.caption, "Shell Browser");
-  EXPECT_EQ(page.Get("lblNotice").caption, "This page is not available in this build.");
+  EXPECT_FALSE(main.visible);
   page.FindByCaption("Close This Window")->Fire("Click");
   EXPECT_FALSE(app.forms.IsLoaded("frmShellBrowser"));
   EXPECT_TRUE(main.visible);
