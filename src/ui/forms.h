@@ -36,8 +36,8 @@ class Forms {
     RegisterAs(T::kName, [make = std::move(make)]() -> std::unique_ptr<Form> { return make(); });
   }
   // Registers a window under a name chosen at run time, for a class that stands for
-  // several windows (the placeholder of a page this build lacks, a page that is only a
-  // table). The window it makes must carry that name.
+  // several windows (a page that is only a table). The window it makes must carry that
+  // name.
   void RegisterAs(std::string name, Factory factory);
   bool Known(std::string_view name) const;
 
