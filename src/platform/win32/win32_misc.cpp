@@ -96,6 +96,8 @@ std::optional<LocalTime> Win32Facts::UtcToLocal(const LocalTime& utc) {
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &st, &local)) return std::nullopt;
   return LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
                    local.wMilliseconds};
+}
+
 NumberFormat Win32Facts::UserNumberFormat() {
   NumberFormat f;
   auto info = [](LCTYPE type, std::string* out) {
