@@ -414,7 +414,8 @@ PAGES
   sysinfo_title="Brisktune Pro System Information"
   opened="$WINEPREFIX/drive_c/report-opened.html"
   rm -f "$opened"
-  html_class=$(wine reg query 'HKCR\.html' /ve 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { print $NF }')
+  # A prefix may have no .html association yet: then there is nothing to put back.
+  html_class=$(wine reg query 'HKCR\.html' /ve 2>/dev/null | tr -d '\r' | awk '/REG_SZ/ { print $NF }' || true)
   wine reg add 'HKCR\.html' /ve /d BrisktuneSmokeReport /f >/dev/null 2>&1
   wine reg add 'HKCR\BrisktuneSmokeReport\shell\open\command' /ve \
     /d 'C:\windows\system32\cmd.exe /c copy /y "%1" C:\report-opened.html' /f >/dev/null 2>&1
@@ -434,7 +435,8 @@ PAGES
     sleep 1
     shot 29-system-information
     probe click "$sysinfo_title" Button "View Report in Browser" >/dev/null || fail "cannot click View Report in Browser"
-    for _ in $(seq 1 100); do [ -s "$opened" ] && break; sleep 0.1; done
+    # The report asks Wine's WMI for every category first, which takes a while there.
+    for _ in $(seq 1 600); do [ -s "$opened" ] && break; sleep 0.1; done
     if [ -s "$opened" ] && head -c 10 "$opened" | grep -qF ' <HTML> ' && grep -qF 'Address Width: ' "$opened" \
        && tail -c 9 "$opened" | grep -qF '</HTML>'; then
       pass "the report was written and opened by the shell"
