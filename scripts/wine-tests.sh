@@ -96,14 +96,6 @@ prepare_prefix() {  # WORK ARCH
 }
 prepare_prefix "$work" win64
 
-# Wine's mount manager reads the drive links when it starts: after the links change, a
-# fresh server (and mount manager) lets GetLogicalDrives see the drives the tests run from.
-remount() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  wineserver -p
-}
-
 failures=0
 run() {  # label, then the command
   local label=$1
@@ -194,7 +186,6 @@ LINKS
 rm -f "$dosdevices/z:"
 rm -rf "$XDG_DATA_HOME/Trash"
 ln -sfn "$b32" "$dosdevices/t:"
-remount
 cd "$work"
 plant_junctions
 run "conformance (i686 on a 64-bit prefix)" gtest_run conformance-i686-on-win64 'T:\tests\bt_conformance_tests.exe'
@@ -203,7 +194,6 @@ if [ -n "$b64" ]; then
   # Asked for, so it must be there: a missing binary fails the run instead of vanishing.
   if [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
     ln -sfn "$b64" "$dosdevices/u:"
-    remount
     plant_junctions
     run "conformance (x86_64)" gtest_run conformance-x86_64-on-win64 'U:\tests\bt_conformance_tests.exe'
     rm -f "$dosdevices/u:"
@@ -233,7 +223,6 @@ fi
 rm -f "$dosdevices/z:"
 rm -rf "$XDG_DATA_HOME/Trash"
 ln -sfn "$b32" "$dosdevices/t:"
-remount
 cd "$work32"
 junctions="$WINEPREFIX/drive_c/bt-junctions"
 plant_junctions
