@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   bt::Session session;
   bt::win32::Win32Ui ui(GetModuleHandleW(nullptr));
   ui.InitCommonControls();
-  bt::AppContext app(gate.machine(), session, ui);
+  bt::AppContext app(gate, session, ui);
   bt::RegisterAllWindows(app);
 
   auto& page = app.forms.Show<bt::cleaner::FrmDiskCleaner>();

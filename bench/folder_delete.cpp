@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   bt::ChangeGate gate(real.machine(), bt::RegistryLayout::ThisProcess(bt::IsHost64Bit(real.machine().facts)));
   bt::Session session;
   bt::win32::Win32Ui ui(GetModuleHandleW(nullptr));
-  bt::AppContext app(gate.machine(), session, ui);
+  bt::AppContext app(gate, session, ui);
 
   bt::LongWork work(ui, bt::SteadyMilliseconds());
   bool deleted = false;

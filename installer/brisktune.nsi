@@ -95,6 +95,7 @@ Section "Uninstall"
   Delete "$INSTDIR\click1.wav"
   Delete "$INSTDIR\click2.wav"
   Delete "$INSTDIR\uninstall.exe"
+  ; The user's change journal under $LOCALAPPDATA\Brisktune stays: undo must outlive a reinstall.
   RMDir "$INSTDIR"
   RMDir "$INSTDIR\.."   ; the company folder, when nothing else is in it
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"

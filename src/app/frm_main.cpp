@@ -8,6 +8,7 @@
 #include "app/frm_createpass.h"
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
+#include "app/frm_undo.h"
 #include "kit/app.h"
 #include "kit/restore_point.h"
 #include "platform/common.h"
@@ -237,6 +238,7 @@ void FrmMain::Build() {
   menu("mnuChangePassword", "Change Password", "File", [this] { ChangePassword(); });
   menu("mnuRemovePassword", "Remove Password", "File", [this] { RemovePassword(); });
   menu("mnuCreateRestorePoint", "Create Restore Point", "File", [this] { CreateRestorePoint(); });
+  menu("mnuUndoChanges", "Undo Changes...", "File", [this] { App().forms.Show<FrmUndoChanges>(this); });
   menu("mnuExit", "Exit", "File", [this] { Exit(); });
   menu("mnuHelpMenu", "Help", "", nullptr);
   menu("mnuHelp", "Help", "Help", [this] { ShowHelp(); });

@@ -8,6 +8,7 @@
 #include "app/frm_main.h"
 #include "app/frm_removepass.h"
 #include "app/frm_sysrestore.h"
+#include "app/frm_undo.h"
 
 namespace bt::app {
 
@@ -20,6 +21,7 @@ void RegisterWindows(AppContext& app) {
   RegisterWindow<FrmAbout>(app);
   RegisterWindow<FrmControl>(app);
   RegisterWindow<FrmSysRestore>(app);
+  RegisterWindow<FrmUndoChanges>(app);
 }
 
 }  // namespace bt::app

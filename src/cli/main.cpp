@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/host_commands.h"
+#include "cli/journal_commands.h"
 #include "cli/plan.h"
 #include "cli/scenario_runner.h"
 #include "platform/change_text.h"
@@ -226,6 +227,16 @@ constexpr CliCommand kCommands[] = {
      "Print what the page's Save would change on a machine image, changing nothing;\n"
      "      optionally export it for a fleet. \"plan --help\" tells more.",
      &Plan},
+    {"journal", "journal [ID] [--machine NAME|FOLDER] [--json] [--since DATE]",
+     "List the change sets of the user's journal, or one set's changes. \"journal --help\" tells more.",
+     [](const std::vector<std::string>& args, std::string_view argv0) {
+       return bt::cli::JournalCommand(args, argv0, std::cout, std::cerr);
+     }},
+    {"undo", "undo ID|--last|--since DATE [--force] [--with-running-state] [--plan] [--json] [--machine NAME|FOLDER]",
+     "Put back what change sets changed, as the journal recorded it. \"undo --help\" tells more.",
+     [](const std::vector<std::string>& args, std::string_view argv0) {
+       return bt::cli::UndoCommand(args, argv0, std::cout, std::cerr);
+     }},
 };
 
 void Usage(std::ostream& out) {

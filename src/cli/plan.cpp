@@ -26,7 +26,7 @@ class PlanSession {
       throw PlanError("the machine image " + machine + " was refused: " + err->ToString());
     sim_ = std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded));
     gate_ = std::make_unique<ChangeGate>(sim_->machine(), RegistryLayout{sim_->Host64Bit(), true});
-    app_ = std::make_unique<AppContext>(gate_->machine(), session_, ui_);
+    app_ = std::make_unique<AppContext>(*gate_, session_, ui_);
     RegisterAllWindows(*app_);
     StartRoutine(*app_);
     if (!app_->forms.IsLoaded(FrmMain::kName))
@@ -112,7 +112,7 @@ PlanResult PlanPage(const PlanRequest& request, const RunnerOptions& options) {
   PlanResult r;
   r.window = page->Table().window;
   r.caption = page->caption;
-  auto since = s.Gate().SinceMark();
+  auto since = s.Gate().ChangesSinceMark();
   r.changes.assign(since.begin(), since.end());
   for (const auto& q : s.Ui().unanswered) r.refusedQuestions.push_back(q.text);
   return r;

@@ -17,8 +17,8 @@ bool FocusTo(Form& form, Control& c) {
   if (!form.focus.empty() && form.focus != c.FullName()) {
     for (const auto& held : form.Controls()) {
       if (held->FullName() != form.focus) continue;
-      if (!held->Fire("Validate")) return false;
-      held->Fire("LostFocus");
+      if (!FireUserEvent(form, *held, "Validate")) return false;
+      FireUserEvent(form, *held, "LostFocus");
       break;
     }
   }
@@ -102,6 +102,7 @@ void ScenarioRun::CmdStart(Args& a) {
   if (started_) Stop("the program is already started");
   started_ = true;
   Act([this] { StartRoutine(App()); });
+  gate_->Finish();
 }
 
 void ScenarioRun::CmdOpen(Args& a) {
@@ -121,7 +122,7 @@ void ScenarioRun::CmdOpen(Args& a) {
   }
   if (widget == nullptr) Stop("the main window has no widget " + QuoteWord(caption));
   if (!widget->enabled) Stop("cannot open " + QuoteWord(caption) + ": the widget is disabled");
-  Act([widget] { widget->Fire("Click"); });
+  Act([main, widget] { (void)FireUserEvent(*main, *widget, "Click"); });
 }
 
 void ScenarioRun::CmdMenu(Args& a) {
@@ -141,7 +142,7 @@ void ScenarioRun::CmdMenu(Args& a) {
   }
   if (menu == nullptr) Stop("the main window has no menu command " + QuoteWord(top) + " " + QuoteWord(item));
   if (!menu->enabled || !menu->visible) Stop("the menu command " + QuoteWord(item) + " is not available");
-  Act([menu] { menu->Fire("Click"); });
+  Act([main, menu] { (void)FireUserEvent(*main, *menu, "Click"); });
 }
 
 void ScenarioRun::CmdWindow(Args& a) {
@@ -162,7 +163,7 @@ void ScenarioRun::CmdClick(Args& a) {
     } else if (c.kind == ControlKind::OptionButton) {
       if (!SelectOption(form, c)) return;
     }
-    c.Fire("Click");
+    FireUserEvent(form, c, "Click");
   }, &form, &c);
 }
 
@@ -179,7 +180,7 @@ void ScenarioRun::CmdSelect(Args& a) {
   RequireKind(c, {ControlKind::OptionButton}, "an option button");
   Form& form = CurrentForm();
   Act([&] {
-    if (FocusTo(form, c) && SelectOption(form, c)) c.Fire("Click");
+    if (FocusTo(form, c) && SelectOption(form, c)) FireUserEvent(form, c, "Click");
   });
 }
 
@@ -194,7 +195,7 @@ void ScenarioRun::CmdType(Args& a) {
     // Change comes with a change only, as on the screen.
     if (c.text == text) return;
     c.text = text;
-    c.Fire("Change");
+    FireUserEvent(form, c, "Change");
   });
 }
 
@@ -203,12 +204,12 @@ void ScenarioRun::CmdLeave(Args& a) {
   a.End();
   Form& form = CurrentForm();
   Act([&] {
-    if (!c.Fire("Validate")) {
+    if (!FireUserEvent(form, c, "Validate")) {
       form.focus = c.FullName();
       return;
     }
     if (form.focus == c.FullName()) form.focus.clear();
-    c.Fire("LostFocus");
+    FireUserEvent(form, c, "LostFocus");
   });
 }
 
@@ -224,7 +225,7 @@ void ScenarioRun::CmdChoose(Args& a) {
     if (!FocusTo(form, c)) return;
     c.listIndex = i;
     c.text = c.entries[static_cast<std::size_t>(i)];
-    c.Fire(ChoiceEvent(c));
+    FireUserEvent(form, c, ChoiceEvent(c));
   });
 }
 
@@ -252,7 +253,7 @@ void ScenarioRun::CmdTick(Args& a) {
       if (c.items[static_cast<std::size_t>(i)].ticked == on) continue;
       c.items[static_cast<std::size_t>(i)].ticked = on;
       c.listIndex = i;
-      c.Fire("ItemCheck");
+      FireUserEvent(form, c, "ItemCheck");
     }
   });
 }
@@ -275,7 +276,7 @@ void ScenarioRun::CmdPick(Args& a) {
         if (i < 0) continue;  // the handler of an earlier item changed the list
         c.items[static_cast<std::size_t>(i)].selected = true;
         c.listIndex = i;
-        c.Fire("ItemClick");
+        FireUserEvent(form, c, "ItemClick");
       }
     });
     return;
@@ -290,7 +291,7 @@ void ScenarioRun::CmdPick(Args& a) {
       if (i < 0) continue;
       c.listIndex = i;
       c.text = c.entries[static_cast<std::size_t>(i)];
-      c.Fire("Click");
+      FireUserEvent(form, c, "Click");
     }
   });
 }
@@ -308,7 +309,7 @@ void ScenarioRun::CmdNode(Args& a) {
   Act([&] {
     if (!FocusTo(form, c)) return;
     c.selectedNode = key;
-    c.Fire("NodeClick");
+    FireUserEvent(form, c, "NodeClick");
   });
 }
 
@@ -326,7 +327,7 @@ void ScenarioRun::CmdSort(Args& a) {
   Act([&] {
     if (!FocusTo(form, c)) return;
     SortItems(c, column);
-    c.Fire("ColumnClick");
+    FireUserEvent(form, c, "ColumnClick");
   });
 }
 
@@ -389,7 +390,7 @@ void ScenarioRun::CmdTickTimer(Args& a) {
   if (timer == nullptr) Stop(form->Name() + " has no timer");
   // A timer runs while its value is set, it is enabled and it has an interval.
   if (!timer->enabled || timer->value == 0 || timer->interval <= 0) Stop("the timer " + timer->FullName() + " of " + form->Name() + " is not running");
-  Act([timer] { timer->Fire("Timer"); });
+  Act([form, timer] { (void)FireUserEvent(*form, *timer, "Timer"); });
 }
 
 namespace {

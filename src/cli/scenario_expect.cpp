@@ -617,7 +617,7 @@ struct ExpectCommands {
   static std::vector<std::string> FoundChanges(ScenarioRun& r) {
     r.App();
     std::vector<std::string> out;
-    for (const ChangeRecord& c : r.gate_->SinceMark()) out.push_back(ChangeText(c));
+    for (const ChangeRecord& c : r.gate_->ChangesSinceMark()) out.push_back(ChangeText(c));
     return out;
   }
 

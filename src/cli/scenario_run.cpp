@@ -232,7 +232,7 @@ void ScenarioRun::Finish() {
 }
 
 void ScenarioRun::CheckChangesAccounted() {
-  std::span<const ChangeRecord> since = gate_->SinceMark();
+  const std::vector<ChangeRecord> since = gate_->ChangesSinceMark();
   if (since.size() <= changesAccounted_) return;
   std::string from = markLine_ > 0 ? "the mark on line " + std::to_string(markLine_) : "the start";
   std::size_t unlisted = since.size() - changesAccounted_;
@@ -393,7 +393,12 @@ void ScenarioRun::CmdMachine(Args& a) {
   sim_ = std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded));
   // The shipping program is 32-bit: a mask without a view flag reaches the 32-bit view.
   gate_ = std::make_unique<ChangeGate>(sim_->machine(), RegistryLayout{sim_->Host64Bit(), true});
-  app_ = std::make_unique<AppContext>(gate_->machine(), session_, ui_);
+  Machine raw = sim_->machine();
+  if (auto path = Journal::UserPath(raw.shell)) {
+    journal_ = std::make_unique<Journal>(sim_->files, *path);
+    journal_->Attach(*gate_);
+  }
+  app_ = std::make_unique<AppContext>(*gate_, session_, ui_);
   RegisterAllWindows(*app_);
   if (options_.registerWindows) options_.registerWindows(*app_);
 }

@@ -15,6 +15,7 @@
 #include "kit/app.h"
 #include "kit/session.h"
 #include "platform/change_gate.h"
+#include "platform/journal.h"
 #include "platform/sim/sim_machine.h"
 #include "ui/headless/headless_ui.h"
 
@@ -146,6 +147,7 @@ class ScenarioRun {
   // the simulated machine itself; the windows only ever see it through the gate.
   std::unique_ptr<sim::SimMachine> sim_;
   std::unique_ptr<ChangeGate> gate_;
+  std::unique_ptr<Journal> journal_;  // the user's journal inside the image's profile
   Session session_;
   ScenarioUi ui_;
   std::unique_ptr<AppContext> app_;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "kit/session.h"
+#include "platform/change_gate.h"
 #include "platform/common.h"
 #include "platform/machine.h"
 #include "platform/registry_access.h"
@@ -11,13 +12,18 @@
 
 namespace bt {
 
-// What every window is given: the machine's seams, the run-wide values, the Ui, the
-// loaded windows, and the registry operations in the run's view.
+// What every window is given: the machine's seams (only ever through the change gate),
+// the run-wide values, the Ui, the loaded windows, and the registry operations in the
+// run's view.
 struct AppContext {
-  AppContext(Machine& m, Session& s, Ui& u) : machine(m), session(s), ui(u), forms(u), reg(m.registry, s.registryView) {}
+  AppContext(ChangeGate& g, Session& s, Ui& u)
+      : gate(g), machine(g.machine()), session(s), ui(u), forms(u), reg(machine.registry, s.registryView) {
+    forms.SetGate(&gate);
+  }
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
+  ChangeGate& gate;
   Machine& machine;
   Session& session;
   Ui& ui;

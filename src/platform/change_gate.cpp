@@ -1,8 +1,10 @@
 #include "platform/change_gate.h"
 
+#include <cstdio>
 #include <map>
 #include <type_traits>
 
+#include "platform/reg_file.h"
 #include "platform/text.h"
 #include "platform/tree_walk.h"
 
@@ -44,6 +46,39 @@ Prior<T> Unreadable(Status s) {
 }
 
 bool IsAbsent(Status s) { return s == kFileNotFound || s == kPathNotFound; }
+
+// "HKEY_LOCAL_MACHINE\SOFTWARE\X" as a .reg file names a key: its hive and the rest.
+std::optional<std::pair<Hive, std::string>> SplitHive(std::string_view keyPath) {
+  static constexpr std::pair<std::string_view, Hive> kHives[] = {
+      {"HKEY_CURRENT_USER", Hive::CurrentUser}, {"HKCU", Hive::CurrentUser},
+      {"HKEY_LOCAL_MACHINE", Hive::LocalMachine}, {"HKLM", Hive::LocalMachine},
+      {"HKEY_CLASSES_ROOT", Hive::ClassesRoot}, {"HKCR", Hive::ClassesRoot},
+      {"HKEY_USERS", Hive::Users}};
+  const std::size_t slash = keyPath.find('\\');
+  std::string_view root = keyPath.substr(0, slash);
+  for (const auto& [name, hive] : kHives)
+    if (IEquals(name, root))
+      return std::pair{hive, slash == std::string_view::npos ? std::string() : std::string(keyPath.substr(slash + 1))};
+  return std::nullopt;
+}
+
+// The registry effect a StdRegProv method has: which value or key, and how.
+enum class ProviderOp { None, SetValue, DeleteValue, CreateKey, DeleteKey };
+ProviderOp ProviderOpOf(std::string_view objectPath, std::string_view method) {
+  if (!IEquals(objectPath, "StdRegProv")) return ProviderOp::None;
+  if (IStartsWith(method, "Set") && method.size() > 5 && IEquals(method.substr(method.size() - 5), "Value")) return ProviderOp::SetValue;
+  if (IEquals(method, "DeleteValue")) return ProviderOp::DeleteValue;
+  if (IEquals(method, "CreateKey")) return ProviderOp::CreateKey;
+  if (IEquals(method, "DeleteKey")) return ProviderOp::DeleteKey;
+  return ProviderOp::None;
+}
+
+template <class T>
+const T* ArgOf(const WmiArgs& args, std::string_view name) {
+  for (const auto& [n, v] : args)
+    if (IEquals(n, name)) return std::get_if<T>(&v);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -93,6 +128,7 @@ struct ChangeGate::Impl {
   auto Record(C c) {
     auto result = c.result;
     gate.records_.push_back(std::move(c));
+    gate.Recorded();
     return result;
   }
 
@@ -164,6 +200,27 @@ struct ChangeGate::Impl {
 
     Status EnumValue(RawKey key, std::uint32_t index, RegValueEntry* out) override {
       return reg().EnumValue(key, index, out);
+    }
+
+    // For the changes made by other routes: a value, a key and what creating it would
+    // make, read through the raw seam in the view given.
+    Prior<RegValue> ReadValueAt(Hive hive, std::string_view subKey, std::string_view name, std::uint32_t view) {
+      RawKey key = 0;
+      Status s = reg().OpenKey(ToRaw(hive), subKey, kKeyQueryValue | view, &key);
+      if (IsAbsent(s)) return {};
+      if (s != kOk) return Unreadable<RegValue>(s);
+      Prior<RegValue> p = ReadValue(key, name);
+      (void)reg().CloseKey(key);
+      return p;
+    }
+    Prior<KeySnapshot> SnapshotAt(Hive hive, std::string_view subKey, std::uint32_t view) {
+      return Snapshot(ToRaw(hive), subKey, view & kKeyViewMask);
+    }
+    std::string TopmostMissingAt(Hive hive, std::string_view subKey, std::uint32_t view) {
+      return TopmostMissing(ToRaw(hive), subKey, view);
+    }
+    RegKeyPlace PlaceAt(Hive hive, std::string_view subKey, std::uint32_t view) {
+      return ResolveRegKey(RegKeyPlace{hive, {}, 0, true}, subKey, view, impl_.gate.layout_);
     }
     Status EnumKey(RawKey key, std::uint32_t index, std::string* name) override {
       return reg().EnumKey(key, index, name);
@@ -276,16 +333,24 @@ struct ChangeGate::Impl {
     explicit GateShell(Impl& impl) : impl_(impl) {}
     bool Open(std::string_view target, std::string_view parameters, std::string_view verb,
               WindowStyle show) override {
-      return sh().Open(target, parameters, verb, show);
+      ShellOpenChange c{std::string(target), std::string(parameters), std::string(verb), false};
+      c.opened = sh().Open(target, parameters, verb, show);
+      impl_.gate.records_.push_back(c);
+      impl_.gate.Recorded();
+      return c.opened;
     }
     Status Run(std::string_view commandLine, bool wait, WindowStyle style, std::uint32_t* exitCode) override {
-      CommandChange c{std::string(commandLine), wait, style, std::nullopt, kOk};
+      CommandChange c{std::string(commandLine), wait, style, std::nullopt, kOk, {}};
+      std::vector<RegFileOp> imports = ImportOps(commandLine);
+      std::vector<RegChange> before;
+      for (const RegFileOp& op : imports) before.push_back(Before(op));
       std::uint32_t code = 0;
       c.result = sh().Run(commandLine, wait, style, &code);
       if (c.result == kOk && wait) {
         c.exitCode = code;
         if (exitCode != nullptr) *exitCode = code;
       }
+      for (std::size_t i = 0; i < imports.size(); ++i) c.registry.push_back(After(imports[i], std::move(before[i])));
       return impl_.Record(std::move(c));
     }
 
@@ -342,6 +407,7 @@ struct ChangeGate::Impl {
       int result = sh().DeleteFiles(path, flags);
       for (FileChange& c : items) {
         c.result = c.before.Present() && !impl_.StillThere(c.path) ? kOk : static_cast<Status>(result);
+        if (recycle && c.result == kOk) c.recycledTo = sh().RecycledPlace(c.path).value_or(std::string());
         impl_.Record(std::move(c));
       }
       return result;
@@ -353,14 +419,114 @@ struct ChangeGate::Impl {
     std::uintptr_t FindWindowByTitle(std::string_view title) override { return sh().FindWindowByTitle(title); }
     bool CentreWindow(std::uintptr_t window) override { return sh().CentreWindow(window); }
     int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) override {
-      return sh().RestartDialog(owner, prompt, flags);
+      RestartDialogChange c{std::string(prompt), flags, 0};
+      c.result = sh().RestartDialog(owner, prompt, flags);
+      impl_.gate.records_.push_back(c);
+      impl_.gate.Recorded();
+      return c.result;
     }
-    bool DisableFsRedirection(void** cookie) override { return sh().DisableFsRedirection(cookie); }
-    bool RevertFsRedirection(void* cookie) override { return sh().RevertFsRedirection(cookie); }
+    std::optional<std::string> RecycledPlace(std::string_view originalPath) override {
+      return sh().RecycledPlace(originalPath);
+    }
+    Status RestoreRecycled(std::string_view place, std::string_view originalPath) override {
+      FileChange c;
+      c.op = FileOp::Restore;
+      c.path = std::string(originalPath);
+      c.recycledTo = std::string(place);
+      c.before = impl_.ProbeFile(originalPath);
+      c.result = sh().RestoreRecycled(place, originalPath);
+      return impl_.Record(std::move(c));
+    }
+    bool DisableFsRedirection(void** cookie) override {
+      const bool off = sh().DisableFsRedirection(cookie);
+      if (off) redirectionOff_ = true;
+      return off;
+    }
+    bool RevertFsRedirection(void* cookie) override {
+      const bool back = sh().RevertFsRedirection(cookie);
+      if (back) redirectionOff_ = false;
+      return back;
+    }
 
    private:
     Shell& sh() { return impl_.raw.shell; }
+
+    // A silent regedit import: every operation of the files it names, read through the
+    // raw seam (a file that cannot be read or parsed imports nothing).
+    std::vector<RegFileOp> ImportOps(std::string_view commandLine) {
+      std::vector<RegFileOp> out;
+      auto files = RegeditImportFiles(commandLine);
+      if (!files) return out;
+      for (const std::string& file : *files) {
+        std::string bytes;
+        if (impl_.raw.files.ReadFile(file, &bytes) != kOk) continue;
+        auto parsed = ParseRegFile(bytes);
+        if (auto* ops = std::get_if<std::vector<RegFileOp>>(&parsed)) out.insert(out.end(), ops->begin(), ops->end());
+      }
+      return out;
+    }
+    // The view the started regedit writes: a 32-bit program starting %windir%\regedit.exe
+    // gets the 32-bit one, unless file-system redirection is off (then the native one).
+    std::uint32_t ImportView() const {
+      const RegistryLayout& l = impl_.gate.layout_;
+      return l.host64 && (!l.process32 || redirectionOff_) ? kKeyWow64_64Key : 0;
+    }
+    RegChange Before(const RegFileOp& op) {
+      const std::uint32_t v = ImportView();
+      auto& r = impl_.registry;
+      auto hive = SplitHive(op.keyPath);
+      Hive h = hive ? hive->first : Hive::LocalMachine;
+      std::string sub = hive ? hive->second : op.keyPath;
+      RegKeyPlace place = hive ? r.PlaceAt(h, sub, v) : RegKeyPlace{Hive::LocalMachine, {}, 0, false};
+      switch (op.kind) {
+        case RegFileOp::Kind::SetValue:
+          return RegSetValueChange{place, op.valueName, op.value, r.ReadValueAt(h, sub, op.valueName, v), kOk};
+        case RegFileOp::Kind::DeleteValue:
+          return RegDeleteValueChange{place, op.valueName, r.ReadValueAt(h, sub, op.valueName, v), kOk};
+        case RegFileOp::Kind::DeleteKey:
+          return RegDeleteKeyChange{place, r.SnapshotAt(h, sub, v), kOk};
+        case RegFileOp::Kind::CreateKey: {
+          RegCreateKeyChange c{place, 0, r.SnapshotAt(h, sub, v), {}, kOk};
+          if (c.before.Readable() && !c.before.Present()) c.createdFrom = r.TopmostMissingAt(h, sub, v);
+          return c;
+        }
+      }
+      return RegCreateKeyChange{};
+    }
+    // Whether the import did it, read back: regedit /s tells nothing of its own.
+    RegChange After(const RegFileOp& op, RegChange change) {
+      const std::uint32_t v = ImportView();
+      auto& r = impl_.registry;
+      auto hive = SplitHive(op.keyPath);
+      const Status failed = hive ? kAccessDenied : kInvalidName;
+      Hive h = hive ? hive->first : Hive::LocalMachine;
+      std::string sub = hive ? hive->second : op.keyPath;
+      std::visit(
+          [&](auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            bool done = false;
+            if (hive) {
+              if constexpr (std::is_same_v<T, RegSetValueChange>) {
+                auto now = r.ReadValueAt(h, sub, op.valueName, v);
+                done = now.Present() && *now.state == op.value;
+              } else if constexpr (std::is_same_v<T, RegDeleteValueChange>) {
+                auto now = r.ReadValueAt(h, sub, op.valueName, v);
+                done = now.Readable() && !now.Present();
+              } else if constexpr (std::is_same_v<T, RegDeleteKeyChange>) {
+                auto now = r.SnapshotAt(h, sub, v);
+                done = now.Readable() && !now.Present();
+              } else {
+                done = r.SnapshotAt(h, sub, v).Present();
+              }
+            }
+            c.result = done ? kOk : failed;
+          },
+          change);
+      return change;
+    }
+
     Impl& impl_;
+    bool redirectionOff_ = false;
   };
 
   // ---- Files ----------------------------------------------------------------------
@@ -439,18 +605,58 @@ struct ChangeGate::Impl {
     HResult ExecMethod(std::string_view objectPath, std::string_view method, const WmiArgs& in,
                        WmiObject* out) override {
       if (ReadsOnly(objectPath, method)) return inner_->ExecMethod(objectPath, method, in, out);
-      WmiMethodChange c{moniker_, std::string(objectPath), std::string(method), in, std::nullopt, kS_OK};
+      WmiMethodChange c{moniker_, std::string(objectPath), std::string(method), in, std::nullopt, kS_OK, {}};
+      const ProviderOp op = ProviderOpOf(objectPath, method);
+      std::optional<RegChange> effect;
+      if (op != ProviderOp::None) effect = ProviderBefore(op, in);
       WmiObject result;
       c.result = inner_->ExecMethod(objectPath, method, in, &result);
       if (Succeeded(c.result)) c.out = result;
+      if (effect) {
+        const std::int64_t rv = WmiReturnValue(c);
+        const Status status = !Succeeded(c.result) ? kAccessDenied : static_cast<Status>(rv);
+        std::visit([&](auto& e) { e.result = status; }, *effect);
+        if (auto* set = std::get_if<RegSetValueChange>(&*effect); set != nullptr && status == kOk) {
+          // What the provider made of the method's argument, as the registry holds it.
+          auto now = impl_.registry.ReadValueAt(hive_, subKey_, set->name, view_);
+          if (now.Present()) set->value = *now.state;
+        }
+        c.registry.push_back(std::move(*effect));
+      }
       if (out != nullptr && Succeeded(c.result)) *out = std::move(result);
       return impl_.Record(std::move(c));
     }
 
    private:
+    // The provider is a native process: on a 64-bit machine it reaches the 64-bit view.
+    RegChange ProviderBefore(ProviderOp op, const WmiArgs& in) {
+      const auto* hive = ArgOf<std::int64_t>(in, "hDefKey");
+      hive_ = static_cast<Hive>(static_cast<RawKey>(static_cast<std::uint32_t>(hive ? *hive : 0x80000002)));
+      const auto* sub = ArgOf<std::string>(in, "sSubKeyName");
+      subKey_ = sub ? *sub : std::string();
+      const auto* name = ArgOf<std::string>(in, "sValueName");
+      const std::string value = name ? *name : std::string();
+      view_ = impl_.gate.layout_.host64 ? kKeyWow64_64Key : 0;
+      auto& r = impl_.registry;
+      RegKeyPlace place = r.PlaceAt(hive_, subKey_, view_);
+      switch (op) {
+        case ProviderOp::SetValue: return RegSetValueChange{place, value, {}, r.ReadValueAt(hive_, subKey_, value, view_), kOk};
+        case ProviderOp::DeleteValue: return RegDeleteValueChange{place, value, r.ReadValueAt(hive_, subKey_, value, view_), kOk};
+        case ProviderOp::DeleteKey: return RegDeleteKeyChange{place, r.SnapshotAt(hive_, subKey_, view_), kOk};
+        case ProviderOp::CreateKey:
+        case ProviderOp::None: break;
+      }
+      RegCreateKeyChange c{place, view_, r.SnapshotAt(hive_, subKey_, view_), {}, kOk};
+      if (c.before.Readable() && !c.before.Present()) c.createdFrom = r.TopmostMissingAt(hive_, subKey_, view_);
+      return c;
+    }
+
     Impl& impl_;
     std::string moniker_;
     std::unique_ptr<WmiConnection> inner_;
+    Hive hive_ = Hive::LocalMachine;
+    std::string subKey_;
+    std::uint32_t view_ = 0;
   };
 
   class GateWmi final : public Wmi {
@@ -513,10 +719,89 @@ ChangeGate::ChangeGate(Machine raw, RegistryLayout layout)
 
 ChangeGate::~ChangeGate() = default;
 
+ChangeGate::ActionScope::ActionScope(ChangeGate& gate, std::string window, std::string button) : gate_(gate) {
+  gate_.BeginAction(std::move(window), std::move(button));
+}
+ChangeGate::ActionScope::~ActionScope() { gate_.EndAction(); }
+
+void ChangeGate::BeginAction(std::string window, std::string button) {
+  if (depth_++ > 0) return;
+  CloseSet();  // an idle set ends where an action begins
+  pendingWindow_ = std::move(window);
+  pendingButton_ = std::move(button);
+}
+
+void ChangeGate::NameAction(std::string window, std::string button) {
+  if (depth_ == 0) return;
+  pendingWindow_ = std::move(window);
+  pendingButton_ = std::move(button);
+  if (setOpen_) CloseSet();  // what came before keeps its own name
+}
+
+void ChangeGate::EndAction() {
+  if (depth_ == 0 || --depth_ > 0) return;
+  CloseSet();
+}
+
+void ChangeGate::Recorded() {
+  if (!setOpen_) {
+    ChangeSet set;
+    set.id = nextId_++;
+    if (depth_ > 0) {
+      set.window = pendingWindow_;
+      set.button = pendingButton_;
+      set.label = set.button.empty() ? set.window : set.window + ": " + set.button;
+    } else {
+      set.label = idleLabel_;
+    }
+    set.time = impl_->raw.facts.Now();
+    sets_.push_back(std::move(set));
+    setOpen_ = true;
+    setStart_ = records_.size() - 1;
+  }
+  setOfRecord_.push_back(sets_.size() - 1);
+}
+
+void ChangeGate::CloseSet() {
+  if (!setOpen_) return;
+  setOpen_ = false;
+  if (onSetDone_) onSetDone_(sets_.back(), std::span<const ChangeRecord>(records_).subspan(setStart_));
+}
+
+void ChangeGate::Finish() {
+  if (depth_ == 0) CloseSet();
+}
+
+const ChangeSet& ChangeGate::SetOf(std::size_t i) const { return sets_.at(setOfRecord_.at(i)); }
+
+std::vector<ChangeRecord> ChangeGate::RecordsOf(std::uint64_t setId) const {
+  std::vector<ChangeRecord> out;
+  for (std::size_t i = 0; i < records_.size(); ++i)
+    if (sets_[setOfRecord_[i]].id == setId) out.push_back(records_[i]);
+  return out;
+}
+
+bool IsNotice(const ChangeRecord& record) {
+  return std::holds_alternative<ShellOpenChange>(record) || std::holds_alternative<RestartDialogChange>(record);
+}
+
+std::string ChangeTimeText(const LocalTime& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return buf;
+}
+
 void ChangeGate::Mark() { mark_ = records_.size(); }
 
 std::span<const ChangeRecord> ChangeGate::SinceMark() const {
   return std::span<const ChangeRecord>(records_).subspan(mark_);
+}
+
+std::vector<ChangeRecord> ChangeGate::ChangesSinceMark() const {
+  std::vector<ChangeRecord> out;
+  for (const ChangeRecord& r : SinceMark())
+    if (!IsNotice(r)) out.push_back(r);
+  return out;
 }
 
 std::int64_t WmiReturnValue(const WmiMethodChange& c) {
@@ -533,6 +818,10 @@ bool ChangeFailed(const ChangeRecord& record) {
           return !Succeeded(c.result) || WmiReturnValue(c) != 0;
         else if constexpr (std::is_same_v<T, FirewallChange>)
           return !Succeeded(c.result);
+        else if constexpr (std::is_same_v<T, ShellOpenChange>)
+          return !c.opened;
+        else if constexpr (std::is_same_v<T, RestartDialogChange>)
+          return false;
         else
           return c.result != kOk;
       },

@@ -170,6 +170,9 @@ std::string Text(const FileChange& c) {
           << WasText(c.before, [](const FileEntry& e) { return AllAttributes(e.attributes); });
       break;
     case FileOp::Write: out << "file write" << path << "size" << std::to_string(c.size) << FileWas(c.before); break;
+    case FileOp::Restore:
+      out << "file restore" << path << "from" << QuotedWord(c.recycledTo.value_or("")) << FileWas(c.before);
+      break;
   }
   return (out << Failure(c.result)).Text();
 }
@@ -186,6 +189,16 @@ std::string Text(const WmiMethodChange& c) {
   for (const auto& [name, value] : c.args) out << PlainWord(name) << WmiDataText(value);
   if (std::int64_t rv = WmiReturnValue(c); rv != 0) out << "returned" << std::to_string(rv);
   return (out << HrFailure(c.result)).Text();
+}
+
+std::string Text(const ShellOpenChange& c) {
+  return (Line() << "open" << QuotedWord(c.target) << (c.parameters.empty() ? "" : QuotedWord(c.parameters))
+                 << (c.verb.empty() ? "" : Join("verb", QuotedWord(c.verb))) << (c.opened ? "" : "failed"))
+      .Text();
+}
+
+std::string Text(const RestartDialogChange& c) {
+  return (Line() << "restart dialog" << QuotedWord(c.prompt) << "answered" << std::to_string(c.result)).Text();
 }
 
 std::string Text(const FirewallChange& c) {

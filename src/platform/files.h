@@ -38,6 +38,7 @@ struct FileEntry {
   FileTime creationTime = 0;
   FileTime lastAccessTime = 0;
   bool IsDirectory() const { return (attributes & kAttrDirectory) != 0; }
+  friend bool operator==(const FileEntry&, const FileEntry&) = default;
   bool IsReparsePoint() const { return (attributes & kAttrReparsePoint) != 0; }
 };
 

@@ -15,6 +15,7 @@ struct FirewallApp {
   int ipVersion = 2;
   std::string remoteAddresses = "*";
   int scope = 0;
+  friend bool operator==(const FirewallApp&, const FirewallApp&) = default;
 };
 
 // Authorised applications of the firewall's current profile.

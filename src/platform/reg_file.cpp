@@ -523,4 +523,58 @@ std::string FormatRegValue(std::string_view name, const RegValue& value) {
   return out;
 }
 
+namespace {
+
+std::vector<std::string> SplitCommandLine(std::string_view cl) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < cl.size()) {
+    while (i < cl.size() && (cl[i] == ' ' || cl[i] == '\t')) ++i;
+    if (i >= cl.size()) break;
+    std::string tok;
+    bool quoted = false;
+    for (; i < cl.size(); ++i) {
+      char c = cl[i];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if ((c == ' ' || c == '\t') && !quoted) {
+        break;
+      } else {
+        tok += c;
+      }
+    }
+    out.push_back(std::move(tok));
+  }
+  return out;
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+// "regedit.exe /s FILE...": the files to import, or nothing when the line is not a
+// silent import (without /s regedit would ask the user first).
+std::optional<std::vector<std::string>> RegeditImportFiles(std::string_view commandLine) {
+  std::vector<std::string> tokens = SplitCommandLine(commandLine);
+  if (tokens.empty()) return std::nullopt;
+  std::string_view prog = FileNameOf(tokens[0]);
+  if (!IEquals(prog, "regedit") && !IEquals(prog, "regedit.exe")) return std::nullopt;
+  bool silent = false;
+  std::vector<std::string> files;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const std::string& t = tokens[i];
+    if (!t.empty() && (t[0] == '/' || t[0] == '-')) {
+      if (!IEquals(std::string_view(t).substr(1), "s")) return std::nullopt;  // export and the like
+      silent = true;
+    } else {
+      files.push_back(t);
+    }
+  }
+  if (!silent || files.empty()) return std::nullopt;
+  return files;
+}
+
 }  // namespace bt

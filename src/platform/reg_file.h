@@ -51,6 +51,10 @@ bool IsUserHiveName(std::string_view name);
 // whole hive, at its line.
 std::optional<RegFileError> MoveUserToCurrentUser(std::vector<RegFileOp>* ops, std::string_view name);
 
+// "regedit.exe /s FILE...": the files a silent import reads; nothing when the command
+// line is not one (without /s regedit asks the user first).
+std::optional<std::vector<std::string>> RegeditImportFiles(std::string_view commandLine);
+
 // Writes values in the same format (UTF-8), for exports and round-trip tests.
 std::string FormatRegValue(std::string_view name, const RegValue& value);
 

@@ -54,6 +54,7 @@ struct RegValue {
 struct RegValueEntry {
   std::string name;  // UTF-8
   RegValue value;
+  friend bool operator==(const RegValueEntry&, const RegValueEntry&) = default;
 };
 
 // The raw registry calls. Names and paths are UTF-8; the view of HKLM\SOFTWARE

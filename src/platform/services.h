@@ -25,6 +25,7 @@ struct ServiceStatus {
   std::uint32_t startType = kStartManual;
   RunState state = RunState::Stopped;
   bool isDriver = false;
+  friend bool operator==(const ServiceStatus&, const ServiceStatus&) = default;
 };
 
 // The Service Control Manager. Names match without regard to case.

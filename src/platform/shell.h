@@ -50,6 +50,13 @@ class Shell {
   // stands in the middle of the screen, at the top of the z-order, and brings it to the
   // front. False when there is no such window. Not a change to the machine.
   virtual bool CentreWindow(std::uintptr_t window) = 0;
+  // Where an item just moved to the Recycle Bin is kept there, as the platform names it;
+  // nullopt when it cannot tell (then only the user can bring it back).
+  virtual std::optional<std::string> RecycledPlace(std::string_view /*originalPath*/) { return std::nullopt; }
+  // Brings a recycled item back to where it was.
+  [[nodiscard]] virtual Status RestoreRecycled(std::string_view /*place*/, std::string_view /*originalPath*/) {
+    return kNotSupported;
+  }
   // The shell's restart dialog (RestartDialog, shell32 ordinal 59).
   virtual int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) = 0;
   // File-system redirection of a 32-bit process on 64-bit Windows.

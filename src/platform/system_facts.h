@@ -19,6 +19,7 @@ struct MemoryStatus {
 
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milliseconds = 0;
+  friend bool operator==(const LocalTime&, const LocalTime&) = default;
 };
 
 struct Rgb {

@@ -39,6 +39,7 @@ class WmiObject {
   // An in-memory put: adds or replaces the property on this copy only.
   void Put(std::string_view name, WmiValue value);
   const std::vector<std::pair<std::string, WmiValue>>& Properties() const { return props_; }
+  friend bool operator==(const WmiObject&, const WmiObject&) = default;
 
  private:
   std::string className_;

@@ -86,4 +86,13 @@ std::vector<Form*> Forms::LoadedForms() const {
   return out;
 }
 
+bool FireUserEvent(Form& form, Control& control, std::string_view event) {
+  ChangeGate* gate = form.Owner() != nullptr ? form.Owner()->Gate() : nullptr;
+  if (gate == nullptr) return control.Fire(event);
+  std::string button = ShownCaption(control.caption);
+  if (button.empty()) button = control.FullName();
+  ChangeGate::ActionScope scope(*gate, ShownCaption(form.caption), std::move(button));
+  return control.Fire(event);
+}
+
 }  // namespace bt

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/change_gate.h"
 #include "ui/form.h"
 
 namespace bt {
@@ -75,6 +76,10 @@ class Forms {
   std::vector<Form*> LoadedForms() const;  // in load order
   bool AnyLoaded() const { return !order_.empty(); }
 
+  // The gate whose change sets the user's actions on these windows open.
+  void SetGate(ChangeGate* gate) { gate_ = gate; }
+  ChangeGate* Gate() const { return gate_; }
+
  private:
   template <class T>
   static T& Checked(Form& form) {
@@ -83,10 +88,16 @@ class Forms {
   }
 
   Ui& ui_;
+  ChangeGate* gate_ = nullptr;
   std::map<std::string, Factory, std::less<>> factories_;
   std::map<std::string, std::unique_ptr<Form>, std::less<>> loaded_;
   std::vector<std::string> order_;
   std::vector<std::unique_ptr<Form>> closed_;  // kept until no handler can still be running
 };
+
+// An event the user raised (a click, a tick, a choice): the one place that hands it to
+// the window's handler. What the handler changes is one change set, named by the window's
+// and the control's captions; events it raises in code join that set.
+bool FireUserEvent(Form& form, Control& control, std::string_view event);
 
 }  // namespace bt

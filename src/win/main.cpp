@@ -2,10 +2,12 @@
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 
 #include "app/startup.h"
 #include "kit/app.h"
 #include "platform/change_gate.h"
+#include "platform/journal.h"
 #include "platform/registry_access.h"
 #include "platform/win32/win32_machine.h"
 #include "program/all_windows.h"
@@ -15,14 +17,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   bt::win32::Win32Machine real;
   // The windows reach the machine only through the gate.
   bt::ChangeGate gate(real.machine(), bt::RegistryLayout::ThisProcess(bt::IsHost64Bit(real.machine().facts)));
-  bt::Machine& machine = gate.machine();
+  // The user's journal, kept through the raw seams so that keeping it changes nothing.
+  std::optional<bt::Journal> journal;
+  if (auto path = bt::Journal::UserPath(real.machine().shell)) {
+    journal.emplace(real.machine().files, *path);
+    journal->Attach(gate);
+  }
   bt::Session session;
   bt::win32::Win32Ui ui(instance);
   int exitCode = 0;
   {
-    bt::AppContext app(machine, session, ui);
+    bt::AppContext app(gate, session, ui);
     bt::RegisterAllWindows(app);
     ui.Run([&app] { bt::StartRoutine(app); });
+    gate.Finish();
     // The program ends when none of its windows is left on the screen: the main window
     // closed, or the login window closed without the password. Windows loaded without
     // being shown (the auto tuner's pages) end with it.
@@ -39,8 +47,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       }
       ui.Collect();
     }
+    gate.SetIdleLabel("closing");
     app.forms.UnloadAll();
     ui.Collect();
+    gate.Finish();
   }
   return exitCode;
 }

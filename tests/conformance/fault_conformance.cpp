@@ -22,7 +22,7 @@ namespace {
 
 struct App {
   explicit App(Backend& b)
-      : gate(b.machine(), RegistryLayout{b.host64(), b.process32()}), app(gate.machine(), session, ui) {
+      : gate(b.machine(), RegistryLayout{b.host64(), b.process32()}), app(gate, session, ui) {
     session.registryView = RegistryView::For(b.host64());
   }
   // The critical messages, sorted: a real folder lists its entries in no fixed order.
@@ -158,7 +158,7 @@ TEST(FaultConformance, FolderDeleteRefusesRootsBeforeAnyFileCall) {
                   RegistryLayout{b.host64(), b.process32()});
   Session session;
   HeadlessUi ui;
-  AppContext app(gate.machine(), session, ui);
+  AppContext app(gate, session, ui);
   for (const char* path : {"", "  ", "\\", "/", "C:", "C:\\", "c:/", "C:\\\\", " C:\\ ", "\\\\?\\C:\\",
                            "\\\\.\\C:", "\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\",
                            "\\\\server\\share", "\\\\server\\share\\", "\\\\?\\UNC\\server\\share",

@@ -57,7 +57,7 @@ class YesUi final : public Ui {
 struct Run {
   explicit Run(Machine& m) : gate(m, RegistryLayout::ThisProcess(IsHost64Bit(m.facts))) {
     session.registryView = RegistryView::For(IsHost64Bit(m.facts));
-    app = std::make_unique<AppContext>(gate.machine(), session, ui);
+    app = std::make_unique<AppContext>(gate, session, ui);
     RegisterAllWindows(*app);
   }
   ~Run() { app->forms.UnloadAll(); }

@@ -30,7 +30,7 @@ struct AppWindows : ::testing::Test {
   Machine& m = gate.machine();
   Session session;
   HeadlessUi ui;
-  AppContext app{m, session, ui};
+  AppContext app{gate, session, ui};
 
   AppWindows() {
     RegisterAllWindows(app);

@@ -31,7 +31,7 @@ struct TunerRun {
     auto loaded = sim::LoadMachineImage(std::string(BT_MACHINES_DIR) + "/" + image);
     sim = std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded));
     gate = std::make_unique<ChangeGate>(sim->machine(), RegistryLayout{sim->Host64Bit(), true});
-    app = std::make_unique<AppContext>(gate->machine(), session, ui);
+    app = std::make_unique<AppContext>(*gate, session, ui);
     RegisterAllWindows(*app);
     EXPECT_EQ(sim->registry.SetValuePath("HKEY_CURRENT_USER\\Software\\Holmcraft Software\\Brisktune", "RestorSet",
                                          RegValue{kRegDword, {1, 0, 0, 0}}),

@@ -65,7 +65,7 @@ struct Fixture : ::testing::Test {
   Machine& m = gate.machine();
   Session session;
   HeadlessUi ui;
-  AppContext app{m, session, ui};
+  AppContext app{gate, session, ui};
 };
 
 using FolderDeleteTest = Fixture;

@@ -69,7 +69,7 @@ struct SharedDlls : ::testing::Test {
   ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{gate.machine(), session, ui};
+  AppContext app{gate, session, ui};
   Form* page = nullptr;
 
   SharedDlls() {

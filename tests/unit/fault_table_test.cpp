@@ -23,7 +23,7 @@ struct Faults : ::testing::Test {
   Machine& m = gate.machine();
   Session session;
   HeadlessUi ui;
-  AppContext app{m, session, ui};
+  AppContext app{gate, session, ui};
   void SetUp() override { session.registryView = RegistryView::For(true); }
 };
 
@@ -184,7 +184,7 @@ TEST_F(Faults, FilesVanishingBetweenListingAndDeletion) {
   ChangeGate gatev{Machine{sim.registry, sim.services, sim.wmi, sim.shell, vanishing, sim.firewall, sim.facts,
                           sim.sound, sim.help},
                   RegistryLayout{true, true}};
-  AppContext appv(gatev.machine(), session, ui);
+  AppContext appv(gatev, session, ui);
   EXPECT_TRUE(FolderDelete(appv, "C:\\Temp", false, true));
   EXPECT_FALSE(sim.files.Exists("C:\\Temp"));
   EXPECT_TRUE(ui.dialogs.empty());

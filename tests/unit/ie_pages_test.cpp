@@ -20,15 +20,15 @@ struct Browser {
   explicit Browser(int ieMajorVersion) {
     auto loaded = sim::LoadMachineImage(std::string(BT_MACHINES_DIR) + "/vista-x64");
     sim = std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded));
-    m = std::make_unique<Machine>(sim->machine());
+    gate = std::make_unique<ChangeGate>(sim->machine(), RegistryLayout{true, true});
     session.registryView = RegistryView::For(true);
     session.ieMajorVersion = ieMajorVersion;
-    app = std::make_unique<AppContext>(*m, session, ui);
+    app = std::make_unique<AppContext>(*gate, session, ui);
     RegisterAllWindows(*app);
   }
   ~Browser() { app->forms.UnloadAll(); }
   std::unique_ptr<sim::SimMachine> sim;
-  std::unique_ptr<Machine> m;
+  std::unique_ptr<ChangeGate> gate;
   Session session;
   HeadlessUi ui;
   std::unique_ptr<AppContext> app;

@@ -121,7 +121,7 @@ struct MiscPage {
   ChangeGate gate{m, RegistryLayout{sim->Host64Bit(), true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{gate.machine(), session, ui};
+  AppContext app{gate, session, ui};
 };
 
 const char* const kSaved = "Miscellaneous settings have been saved to the registry.";

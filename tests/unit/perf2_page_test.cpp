@@ -37,7 +37,7 @@ struct Tuned {
   ChangeGate gate{sim->machine(), RegistryLayout{sim->Host64Bit(), true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{gate.machine(), session, ui};
+  AppContext app{gate, session, ui};
 };
 
 TEST(Perf2PageTest, QuietModeSilencesTheConfirmationsButNotTheDefragQuestion) {
@@ -126,7 +126,7 @@ TEST(Perf2PageTest, ADefragmenterThatNeverStartedIsNotReportedComplete) {
   ChangeGate gate{m, RegistryLayout{false, true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{gate.machine(), session, ui};
+  AppContext app{gate, session, ui};
   RegisterAllWindows(app);
   FrmPerformance2& page = app.forms.Load<FrmPerformance2>();
   ui.answers.push_back(MsgResult::Yes);

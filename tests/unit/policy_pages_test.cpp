@@ -21,7 +21,7 @@ struct TweakPages : ::testing::Test {
   ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{gate.machine(), session, ui};
+  AppContext app{gate, session, ui};
 
   TweakPages() { RegisterAllWindows(app); }
 };

@@ -87,7 +87,7 @@ struct PresetRun {
   ChangeGate gate{m, RegistryLayout{sim->Host64Bit(), true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{gate.machine(), session, ui};
+  AppContext app{gate, session, ui};
 };
 
 // A start type no row of the preset asks for, so that every change (and every row left

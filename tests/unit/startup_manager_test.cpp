@@ -19,7 +19,7 @@ struct StartupManager : ::testing::Test {
   ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{gate.machine(), session, ui};
+  AppContext app{gate, session, ui};
   Form* page = nullptr;
 
   StartupManager() {

@@ -180,10 +180,10 @@ TEST(Collectors, WmiDatesAreShownInTheMachinesTimeZone) {
 
 TEST(SystemInformationWindow, ColumnsShareTheListsWidth) {
   auto m = Image("vista-x86");
-  Machine machine = m->machine();
+  ChangeGate gate(m->machine(), RegistryLayout{false, true});
   Session session;
   HeadlessUi ui;
-  AppContext app(machine, session, ui);
+  AppContext app(gate, session, ui);
   RegisterAllWindows(app);
   Form& w = app.forms.Load(FrmSystemInformation::kName);
   const Control& list = w.Get("ListView1");

@@ -20,7 +20,7 @@ struct TweakEngine : ::testing::Test {
   ChangeGate gate{sim.machine(), RegistryLayout{false, true}};
   Session session;
   HeadlessUi ui;
-  AppContext app{gate.machine(), session, ui};
+  AppContext app{gate, session, ui};
 
   TweakEngine() {
     RegisterAllWindows(app);

@@ -165,6 +165,7 @@ struct SimFiles::Impl {
   std::string programFolder = "C:\\Program Files\\Holmcraft Software\\Brisktune";
   std::vector<RecycledItem> bin;
   std::vector<std::unique_ptr<Node>> binItems;  // what the bin holds, kept whole
+  int binSerial = 0;
   FileTime now = kSimFilesEpoch;
 
   struct Found {
@@ -623,13 +624,32 @@ Status SimFiles::Recycle(std::string_view path) {
   if (AnyInUse(*it->second)) return kSharingViolation;  // an open file cannot be moved
   std::vector<std::string> shown = p->parts;
   shown.back() = it->second->name;
-  impl_->bin.push_back({JoinPath(p->drive, shown, shown.size()), it->second->folder});
+  impl_->bin.push_back({JoinPath(p->drive, shown, shown.size()), it->second->folder, ++impl_->binSerial});
   impl_->binItems.push_back(std::move(it->second));
   parent->node->children.erase(it);
   return kOk;
 }
 
 const std::vector<RecycledItem>& SimFiles::RecycleBin() const { return impl_->bin; }
+
+Status SimFiles::RestoreRecycled(int id, std::string_view path) {
+  auto& bin = impl_->bin;
+  auto at = std::find_if(bin.begin(), bin.end(), [id](const RecycledItem& r) { return r.id == id; });
+  if (at == bin.end()) return kFileNotFound;
+  Status err = kOk;
+  auto p = ParseWinPath(path, false, &err);
+  if (!p) return err;
+  if (p->parts.empty()) return kAccessDenied;
+  auto parent = impl_->Parent(*p, &err);
+  if (!parent) return err;
+  const std::string key = FoldCase(p->parts.back());
+  if (parent->node->children.count(key) != 0) return kAlreadyExists;
+  const auto index = static_cast<std::size_t>(at - bin.begin());
+  parent->node->children[key] = std::move(impl_->binItems[index]);
+  impl_->binItems.erase(impl_->binItems.begin() + static_cast<std::ptrdiff_t>(index));
+  bin.erase(at);
+  return kOk;
+}
 
 std::optional<std::string> SimFiles::ResolvePath(std::string_view path) const {
   Status err = kOk;

@@ -13,6 +13,7 @@ namespace bt::sim {
 struct RecycledItem {
   std::string originalPath;
   bool isFolder = false;
+  int id = 0;  // stays with the item while it is in the bin
 };
 
 // The times a file or folder carries.
@@ -74,6 +75,8 @@ class SimFiles final : public Files {
   // Moves a file or folder to the Recycle Bin, which keeps it.
   Status Recycle(std::string_view path);
   const std::vector<RecycledItem>& RecycleBin() const;
+  // Puts the recycled item `id` back at `path`, which must be free again.
+  Status RestoreRecycled(int id, std::string_view path);
   // Resolves junctions along the path (for the scenario checks and the shell).
   std::optional<std::string> ResolvePath(std::string_view path) const;
 

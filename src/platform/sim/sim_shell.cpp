@@ -8,56 +8,6 @@
 namespace bt::sim {
 namespace {
 
-std::vector<std::string> SplitCommandLine(std::string_view cl) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < cl.size()) {
-    while (i < cl.size() && (cl[i] == ' ' || cl[i] == '\t')) ++i;
-    if (i >= cl.size()) break;
-    std::string tok;
-    bool quoted = false;
-    for (; i < cl.size(); ++i) {
-      char c = cl[i];
-      if (c == '"') {
-        quoted = !quoted;
-      } else if ((c == ' ' || c == '\t') && !quoted) {
-        break;
-      } else {
-        tok += c;
-      }
-    }
-    out.push_back(std::move(tok));
-  }
-  return out;
-}
-
-std::string_view FileNameOf(std::string_view path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// "regedit.exe /s FILE...": the files to import, or nothing when the line is not a
-// silent import (without /s regedit would ask the user first).
-std::optional<std::vector<std::string>> RegeditImport(std::string_view commandLine) {
-  std::vector<std::string> tokens = SplitCommandLine(commandLine);
-  if (tokens.empty()) return std::nullopt;
-  std::string_view prog = FileNameOf(tokens[0]);
-  if (!IEquals(prog, "regedit") && !IEquals(prog, "regedit.exe")) return std::nullopt;
-  bool silent = false;
-  std::vector<std::string> files;
-  for (size_t i = 1; i < tokens.size(); ++i) {
-    const std::string& t = tokens[i];
-    if (!t.empty() && (t[0] == '/' || t[0] == '-')) {
-      if (!IEquals(std::string_view(t).substr(1), "s")) return std::nullopt;  // export and the like
-      silent = true;
-    } else {
-      files.push_back(t);
-    }
-  }
-  if (!silent || files.empty()) return std::nullopt;
-  return files;
-}
-
 int ShellResult(Status s) {
   if (s == kFileNotFound || s == kPathNotFound || s == kInvalidName) return 2;
   return static_cast<int>(s);
@@ -84,7 +34,7 @@ bool SimShell::Open(std::string_view target, std::string_view parameters, std::s
 Status SimShell::Run(std::string_view commandLine, bool wait, WindowStyle style, std::uint32_t* exitCode) {
   commands_.push_back({std::string(commandLine), wait, style, !redirectionDisabled_});
   std::uint32_t code = 0;
-  if (auto import = RegeditImport(commandLine)) {
+  if (auto import = RegeditImportFiles(commandLine)) {
     for (const std::string& file : *import) {
       std::string bytes;
       bool ok = files_.ReadFile(file, &bytes) == kOk;
@@ -193,6 +143,25 @@ bool SimShell::DisableFsRedirection(void** cookie) {
 bool SimShell::RevertFsRedirection(void*) {
   redirectionDisabled_ = false;
   return true;
+}
+
+constexpr std::string_view kBinPlace = "Recycle Bin #";
+
+std::optional<std::string> SimShell::RecycledPlace(std::string_view originalPath) {
+  const auto& bin = files_.RecycleBin();
+  for (auto it = bin.rbegin(); it != bin.rend(); ++it)
+    if (IEquals(it->originalPath, originalPath)) return std::string(kBinPlace) + std::to_string(it->id);
+  return std::nullopt;
+}
+
+Status SimShell::RestoreRecycled(std::string_view place, std::string_view originalPath) {
+  if (!IStartsWith(place, kBinPlace)) return kFileNotFound;
+  int id = 0;
+  for (char c : place.substr(kBinPlace.size())) {
+    if (c < '0' || c > '9') return kFileNotFound;
+    id = id * 10 + (c - '0');
+  }
+  return files_.RestoreRecycled(id, originalPath);
 }
 
 }  // namespace bt::sim

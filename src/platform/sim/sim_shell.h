@@ -43,6 +43,9 @@ class SimShell final : public Shell {
   std::uintptr_t FindWindowByTitle(std::string_view title) override;
   bool CentreWindow(std::uintptr_t window) override;
   int RestartDialog(std::uintptr_t owner, std::string_view prompt, std::uint32_t flags) override;
+  // "Recycle Bin #N": the bin's own number for the item.
+  std::optional<std::string> RecycledPlace(std::string_view originalPath) override;
+  Status RestoreRecycled(std::string_view place, std::string_view originalPath) override;
   bool DisableFsRedirection(void** cookie) override;
   bool RevertFsRedirection(void* cookie) override;
 

@@ -354,7 +354,8 @@ bool Win32Ui::FireChecked(ControlWindow& cw, const char* event) {
   if (!cw.fw || !cw.fw->form) return true;
   Control* c = cw.c;
   bool allowed = true;
-  Run([c, event, &allowed] { allowed = c->Fire(event); }, cw.fw->form, c);
+  Form* form = cw.fw->form;
+  Run([form, c, event, &allowed] { allowed = FireUserEvent(*form, *c, event); }, form, c);
   return allowed;
 }
 
@@ -622,7 +623,8 @@ bool ChildMessage(FormWindow* fw, UINT msg, WPARAM wp, LPARAM lp, LRESULT& resul
         auto it = fw->menuItems.find(LOWORD(wp));
         if (it == fw->menuItems.end()) return false;
         Control* item = it->second;
-        ui.Run([item] { item->Fire("Click"); }, fw->form, item);
+        Form* form = fw->form;
+        ui.Run([form, item] { (void)FireUserEvent(*form, *item, "Click"); }, form, item);
         result = 0;
         return true;
       }
