@@ -1,5 +1,6 @@
 #include "platform/journal.h"
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -192,7 +193,11 @@ WmiValue WmiValueOf(const json& j) {
   if (j.contains("null")) return WmiNull{};
   if (j.contains("bool")) return j.at("bool").get<bool>();
   if (j.contains("int")) return j.at("int").get<std::int64_t>();
-  if (j.contains("double")) return j.at("double").get<double>();
+  if (j.contains("double")) {
+    const double d = j.at("double").get<double>();
+    if (!std::isfinite(d)) throw std::runtime_error("a WMI number out of range");  // JSON cannot write it back
+    return d;
+  }
   if (j.contains("text")) return j.at("text").get<std::string>();
   if (j.contains("texts")) return j.at("texts").get<WmiTexts>();
   if (j.contains("bytes")) return WmiBytes(UnhexBytes(j.at("bytes").get<std::string>()));
