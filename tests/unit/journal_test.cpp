@@ -322,6 +322,34 @@ TEST(Undo, AForeignChangeIsLeftAndNamedAndForcedUndoRestoresIt) {
   EXPECT_FALSE(p.sim->registry.GetValuePath(kKey, "Foreign"));
 }
 
+TEST(Undo, EverythingSinceADateGoesNewestFirstAndItsPlanDecidesAsTheUndoDoes) {
+  Program p;
+  Machine& m = p.gate->machine();
+  RegKey key;
+  p.sim->facts.now = LocalTime{2026, 12, 13, 9, 0, 0, 0};
+  ASSERT_EQ(CreateKey(m.registry, ToRaw(Hive::CurrentUser), "Software\\U", kKeySetValue, &key), kOk);
+  p.gate->Finish();
+  for (std::uint32_t v : {1u, 2u, 3u}) {
+    p.sim->facts.now.minute = static_cast<int>(10 * v);
+    ChangeGate::ActionScope click(*p.gate, "Tests", "Set " + std::to_string(v));
+    ASSERT_EQ(m.registry.SetValue(key.get(), "V", Dword(v)), kOk);
+  }
+  std::vector<JournalSet> all = p.Sets();
+  ASSERT_EQ(all.size(), 4u);
+  std::vector<JournalSet> since = PickSets(all, UndoPick::Since, 0, *ParseChangeTime("2026-12-13 09:05"));
+  ASSERT_EQ(since.size(), 3u);
+  UndoReport plan = PlanUndo(since, m, p.gate->Layout(), {});
+  UndoReport done = UndoSets(since, m, p.gate->Layout(), {});
+  ASSERT_EQ(plan.items.size(), 3u);
+  ASSERT_EQ(done.items.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(done.items[i].setId, since[2 - i].set.id) << "newest first";
+    EXPECT_EQ(done.items[i].outcome, UndoOutcome::Undone) << done.items[i].note;
+    EXPECT_EQ(plan.items[i].outcome, done.items[i].outcome) << plan.items[i].note;
+  }
+  EXPECT_FALSE(p.sim->registry.GetValuePath("HKEY_CURRENT_USER\\Software\\U", "V"));
+}
+
 TEST(Undo, ServicesFilesAndTheFirewallComeBackAndWhatCannotIsListed) {
   Program p;
   Machine& m = p.gate->machine();
