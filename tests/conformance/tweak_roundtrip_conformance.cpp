@@ -17,6 +17,8 @@
 #include "kit/app.h"
 #include "kit/tweak_page.h"
 #include "platform/change_gate.h"
+#include "platform/change_text.h"
+#include "platform/undo.h"
 #include "platform/registry_access.h"
 #include "platform/text.h"
 #include "program/all_windows.h"
@@ -270,6 +272,49 @@ void RoundTrip(Machine& m, const TweakPageTable& t, bool set, int option) {
   }
 }
 
+// Save with every box turned over and every text changed, then undo that Save: each
+// registry value it touched holds again what it held before.
+void SaveThenUndo(Machine& m, const TweakPageTable& t) {
+  SCOPED_TRACE(t.window + " saved, then undone");
+  Run run(m);
+  run.session.ieMajorVersion = security::IEMajorVersionFor(t);
+  SeedKeys(t, run.app->reg);
+  const auto numbers = NumberBoxes(t);
+  auto& page = dynamic_cast<TweakPage&>(run.app->forms.Load(t.window));
+  for (const TweakBinding& b : t.bindings) {
+    Control& c = page.Bound(b);
+    if (b.kind == ControlKind::CheckBox) c.value = c.value != 0 ? 0 : 1;
+    if (b.kind == ControlKind::TextBox) c.text = numbers.count(b.FullName()) ? "321" : "Undone";
+  }
+  run.gate.Mark();
+  page.Save();
+  const JournalSet saved{ChangeSet{}, run.gate.ChangesSinceMark()};
+  run.app->forms.Close(page);
+  const UndoReport report = UndoSets(std::span(&saved, 1), run.gate.machine(), run.gate.Layout(), {});
+  for (const UndoItem& i : report.items)
+    EXPECT_TRUE(i.outcome != UndoOutcome::ChangedSince && i.outcome != UndoOutcome::Failed) << i.change << ": " << i.note;
+  std::set<std::string> seen;
+  for (const ChangeRecord& r : saved.records) {
+    const RegKeyPlace* place = nullptr;
+    const Prior<RegValue>* before = nullptr;
+    std::string name;
+    if (auto* set = std::get_if<RegSetValueChange>(&r)) place = &set->key, before = &set->before, name = set->name;
+    if (auto* del = std::get_if<RegDeleteValueChange>(&r)) place = &del->key, before = &del->before, name = del->name;
+    if (place == nullptr || !place->known || !before->Readable() || ChangeFailed(r)) continue;
+    // The first change of a value holds what was there before the Save.
+    if (!seen.insert(std::to_string(static_cast<int>(place->hive)) + Upper(place->path) + "|" + Upper(name)).second)
+      continue;
+    RegKey key;
+    std::optional<RegValue> now;
+    const std::uint32_t view = run.gate.Layout().host64 ? kKeyWow64_64Key : 0;
+    if (OpenKey(m.registry, ToRaw(place->hive), place->path, kKeyQueryValue | view, &key) == kOk) {
+      RegValue v;
+      if (m.registry.QueryValue(key.get(), name, &v) == kOk) now = v;
+    }
+    EXPECT_TRUE(now == before->state) << ChangeText(r);
+  }
+}
+
 void RoundTripAll(Machine& m) {
   auto tables = tweaks::AllTweakTables();
   for (const TweakPageTable* t : security::AllSecurityTables()) tables.push_back(t);
@@ -278,6 +323,7 @@ void RoundTripAll(Machine& m) {
     for (const auto& [group, list] : OptionGroups(*t)) options = std::max(options, static_cast<int>(list.size()));
     for (int option = 0; option < std::max(options, 1); ++option) RoundTrip(m, *t, true, options ? option : -1);
     RoundTrip(m, *t, false, -1);
+    SaveThenUndo(m, *t);
   }
 }
 
