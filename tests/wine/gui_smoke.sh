@@ -455,8 +455,8 @@ PAGES
   probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
 
   # --- Exit from the menu ends the program ----------------------------------------------
-  # File: Create, Change, Remove Password, Create Restore Point, Exit -> item 104.
-  probe command "$main_title" 104 >/dev/null || fail "cannot send Exit"
+  # File: Create, Change, Remove Password, Create Restore Point, Undo Changes..., Exit -> item 105.
+  probe command "$main_title" 105 >/dev/null || fail "cannot send Exit"
   # A saved page asks for a restart on the way out (Wine's restart dialog): not now.
   if probe wait "Restart" 5 >/dev/null; then probe answer "Restart" No >/dev/null; fi
   wait_exit && pass "Exit ends the program (exit code 0, no crash)" || fail "Exit did not end the program cleanly"
@@ -485,8 +485,8 @@ WINEDEBUG=+htmlhelp start_app wine 'C:\Program Files (x86)\Holmcraft Software\Br
 help_log=$app_log
 help_title="Brisktune Pro Help"
 if probe wait "$main_title" 20 >/dev/null; then
-  # Help: Help, About -> items 105 and 106, after the five File items.
-  probe command "$main_title" 105 >/dev/null || fail "cannot send Help"
+  # Help: Help, About -> items 106 and 107, after the six File items.
+  probe command "$main_title" 106 >/dev/null || fail "cannot send Help"
   if probe wait "$help_title" 20 >/dev/null; then
     pass "Help > Help opens the viewer \"$help_title\""
     grep -qF 'HtmlHelpW (00000000, L"C:\\Program Files (x86)\\Holmcraft Software\\Brisktune\\brisktune.chm", command=HH_DISPLAY_TOC' "$help_log" \
