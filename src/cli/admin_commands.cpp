@@ -493,6 +493,10 @@ int CleanCommand(const Args& args, std::string_view argv0) {
     return Usage(help, p);
 #else
     const std::string& folder = p.positional[0];
+    if (p.values.count("--reg") || p.values.count("--pol") || p.values.count("--ansible")) {
+      p.fault = "a folder's plan is files to recycle, which no fleet export carries";
+      return Usage(help, p);
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
       p.fault = "no folder " + folder;

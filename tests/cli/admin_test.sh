@@ -136,6 +136,7 @@ mkdir -p "$out/host/sub" && echo x >"$out/host/sub/old.tmp" && echo y >"$out/hos
 expect 0 "clean a host folder" -- clean --plan "$out/host" --json && json "host clean" '
 assert [c["path"] for c in d["changes"]] == ["C:\\sub\\old.tmp"], d["changes"]'
 [ -f "$out/host/sub/old.tmp" ] || fail "the host folder was changed"
+expect 2 "a folder's plan exported" -- clean --plan "$out/host" --reg "$out/x.reg" && has stderr "no fleet export" "why"
 
 [ "$(digest "$machines/vista-x86")" = "$shipped" ] || fail "the shipped image was changed"
 [ "$failures" -eq 0 ] && echo "admin_test: passed" || { echo "admin_test: $failures failed"; exit 1; }
