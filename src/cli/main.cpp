@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
   for (const auto& c : kCommands) {
     if (name == c.name) {
       std::vector<std::string> args(argv + 2, argv + argc);
+      // The older commands have no help of their own: their row of the table tells it.
+      if (args.size() == 1 && args[0] == "--help" && (c.name == "scenario" || c.name == "clean-search")) {
+        std::cout << "Usage: brisktune-cli " << c.usage << "\n  " << c.summary << "\n";
+        return 0;
+      }
       try {
         return c.run(args, argv0);
       } catch (const bt::cli::PlanError& e) {

@@ -37,7 +37,7 @@ cp -r "$machines/vista-x86" "$image"
 shipped=$(digest "$machines/vista-x86")
 
 # --- usage, and --help on every command
-for c in pages status plan apply services startup clean sysinfo report; do
+for c in scenario clean-search pages status plan apply services startup clean sysinfo report; do
   expect 0 "$c --help" -- "$c" --help && has stdout "Usage: brisktune-cli $c" "$c --help"
 done
 expect 2 "an unknown flag" -- services --frobnicate && has stderr "unknown flag --frobnicate" "unknown flag"
