@@ -195,6 +195,7 @@ int ReportAction(const Parsed& p, const ActionResult& r, const std::string& mach
   std::vector<std::string> failed;
   for (const auto& c : r.changes)
     if (ChangeFailed(c) && !ChangedNothing(c)) failed.push_back(ChangeText(c));
+  failed.insert(failed.end(), r.notSaved.begin(), r.notSaved.end());
   if (p.Has("--json")) {
     json out = {{"machine", machine}, {"window", r.window}, {"title", r.caption}, {"applied", applied},
                 {"refusedQuestions", r.refusedQuestions}, {"failed", failed}, {"changes", json::array()}};

@@ -189,6 +189,10 @@ ActionResult RunAction(CliSession& s, const ActionRequest& request) {
   }
   r.changes = s.Changes();
   r.refusedQuestions = s.RefusedQuestions();
+  // The pages the action saved stay loaded (the auto tuner's hidden ones too).
+  for (Form* f : app.forms.LoadedForms())
+    if (auto* page = dynamic_cast<tweaks::TweakPage*>(f))
+      for (const std::string& line : page->SaveFailures()) r.notSaved.push_back(page->Table().window + ": " + line);
   return r;
 }
 

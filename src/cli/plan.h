@@ -27,6 +27,9 @@ struct ActionResult {
   std::string window, caption;  // of the window that acted
   std::vector<ChangeRecord> changes;
   std::vector<std::string> refusedQuestions;  // texts of the questions nobody answered
+  // What a page's Save could not write without a change to show for it (a missing key),
+  // as the page names it; of every page the action saved.
+  std::vector<std::string> notSaved;
 };
 
 // Checks the request against the session first (a PlanError for a wrong one), then runs it.

@@ -111,6 +111,22 @@ for c in done:
     assert now[c["service"].lower()] == types[c["startType"]], c["text"]
 PY
 
+# A box whose key is missing is not saved, and no change shows it: failed in part, named.
+cp -r "$machines/vista-x86" "$out/nokey"
+/usr/bin/python3 - "$out/nokey/registry.reg" <<'PY'
+import sys
+p = sys.argv[1]
+raw = open(p, "rb").read()
+enc = "utf-16" if raw[:2] == b"\xff\xfe" else "utf-8"
+text = raw.decode(enc)
+key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OptimalLayout]"
+assert key in text
+text = "\n".join(line for line in text.split("\n") if line.rstrip("\r") != key)
+open(p, "wb").write(text.encode(enc))
+PY
+expect 1 "a key missing" -- apply frmPerformance "Check1(3)=on" --machine "$out/nokey" \
+  && has stderr "failed: frmPerformance: Optimize Hard Drive when idle. (not saved: the registry key is missing)" "not saved named"
+
 # --- the plan of an action is what apply then does, record for record
 same() {  # LABEL ARGS...: plan then apply on a fresh image, the records compared
   local label=$1
