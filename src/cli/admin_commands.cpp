@@ -309,6 +309,16 @@ int PlanOrApply(const Args& args, std::string_view argv0, bool apply) {
               << " is a built-in image: give --to FOLDER for the changed copy, or --machine FOLDER of your own\n";
     return kUsage;
   }
+  if (!to.empty()) {
+    // The folder is replaced whole: never one that holds anything but an image.
+    std::error_code ec;
+    std::filesystem::path dest = HostPath(to);
+    bool image = std::filesystem::exists(dest / "machine.json", ec) && std::filesystem::exists(dest / "registry.reg", ec);
+    if (std::filesystem::exists(dest, ec) && !std::filesystem::is_empty(dest, ec) && !image) {
+      std::cerr << "brisktune-cli apply: " << to << " holds something other than a machine image: it is not replaced\n";
+      return kUsage;
+    }
+  }
   CliSession session(Request(p, apply ? Target::Machine : Target::Copy), Options(argv0));
   ActionResult r = RunAction(session, action);
   bool refused = false;

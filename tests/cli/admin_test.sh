@@ -127,6 +127,11 @@ PY
 expect 1 "a key missing" -- apply frmPerformance "Check1(3)=on" --machine "$out/nokey" \
   && has stderr "failed: frmPerformance: Optimize Hard Drive when idle. (not saved: the registry key is missing)" "not saved named"
 
+mkdir -p "$out/precious" && echo keep >"$out/precious/notes.txt"
+expect 2 "--to a folder that is no image" -- apply --preset Safe --yes --machine "$image" --to "$out/precious" \
+  && has stderr "holds something other than a machine image" "why --to is refused"
+[ -f "$out/precious/notes.txt" ] || fail "apply --to removed a folder that was no image"
+
 # --- the plan of an action is what apply then does, record for record
 same() {  # LABEL ARGS...: plan then apply on a fresh image, the records compared
   local label=$1
