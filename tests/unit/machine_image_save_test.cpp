@@ -171,8 +171,8 @@ TEST(MachineImageSave, ReplacesTheFolderWhole) {
   ASSERT_EQ(m->files.Recycle("C:\\Windows\\setuperr.log"), kOk);
   ASSERT_EQ(SaveMachineImage(*m, dir / "img"), std::nullopt);
   EXPECT_FALSE(fs::exists(dir / "img" / "files" / "C" / "Windows" / "setuperr.log"));
-  EXPECT_FALSE(fs::exists(dir / "img.saving"));
-  EXPECT_FALSE(fs::exists(dir / "img.old"));
+  EXPECT_FALSE(fs::exists(dir / "img.brisktune-saving"));
+  EXPECT_FALSE(fs::exists(dir / "img.brisktune-old"));
 }
 
 TEST(MachineImageSave, RefusesAnotherUsersHive) {

@@ -174,9 +174,9 @@ std::optional<std::string> SaveMachineImage(SimMachine& m, const fs::path& folde
   fs::path target = folder.lexically_normal();
   if (!target.has_filename()) target = target.parent_path();
   fs::path fresh = target;
-  fresh += ".saving";
+  fresh += ".brisktune-saving";
   fs::path old = target;
-  old += ".old";
+  old += ".brisktune-old";
   fs::remove_all(fresh, ec);
   fs::remove_all(old, ec);
   if (!fs::create_directories(fresh / "files", ec) || ec)
