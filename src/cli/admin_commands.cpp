@@ -383,7 +383,8 @@ int StatusCommand(const Args& args, std::string_view argv0) {
       "Every setting of the page (or of every page): the registry values it writes as they are\n"
       "now, and whether they hold what Save writes when the box is set (\"set\"), when it is\n"
       "cleared (\"cleared\"), or neither; \"unknown\" where the page's own code decides, \"text\"\n"
-      "for a text box. \"shown\" is what the page shows when opened.\n") + kMachineHelp;
+      "for a text box. \"shown\" is what the page shows when opened.\n"
+      "Exit codes: 0 done, 1 a value could not be read (shown as unreadable), 2 usage.\n") + kMachineHelp;
   static const Help help{"status", text.c_str()};
   Parsed p = Parse(args, {"--machine"}, {"--json", "--all"});
   if (p.help || !p.fault.empty() || p.positional.size() != (p.Has("--all") ? 0u : 1u)) return Usage(help, p);
