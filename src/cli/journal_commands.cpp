@@ -5,10 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "cli/plan.h"
+#include "cli/session.h"
 #include "cli/scenario_runner.h"
 #include "platform/change_text.h"
-#include "platform/sim/sim_machine.h"
 
 namespace bt::cli {
 namespace {
@@ -38,28 +37,27 @@ int UndoUsage(std::ostream& out, int code) {
   return code;
 }
 
-// The image loaded in memory, and its user's journal.
-struct Image {
-  std::unique_ptr<sim::SimMachine> sim;
+// The machine (an image in memory, or this one on Windows) and its user's journal.
+struct Target {
+  std::unique_ptr<MachineSource> source;
   std::optional<std::string> journalPath;
 };
 
-std::optional<Image> LoadImage(const std::string& machine, std::string_view argv0, std::ostream& err,
-                               std::string_view command) {
-  std::filesystem::path folder = FindMachineImage(machine, DefaultMachineFolders(argv0));
-  if (folder.empty()) {
-    err << "brisktune-cli " << command << ": no machine image \"" << machine << "\"\n";
+std::optional<Target> OpenTarget(const std::string& machine, std::string_view argv0, std::ostream& err,
+                                 std::string_view command) {
+  RunnerOptions options;
+  options.machineFolders = DefaultMachineFolders(argv0);
+  Target t;
+  try {
+    // Nothing reaches the machine unless undo runs for real, and then it is the machine.
+    t.source = OpenMachine(SessionRequest{machine, cli::Target::Machine, std::nullopt}, options);
+  } catch (const PlanError& e) {
+    err << "brisktune-cli " << command << ": " << e.what() << "\n";
     return std::nullopt;
   }
-  auto loaded = sim::LoadMachineImage(folder);
-  if (auto* e = std::get_if<sim::ImageError>(&loaded)) {
-    err << "brisktune-cli " << command << ": the machine image " << machine << " was refused: " << e->ToString() << "\n";
-    return std::nullopt;
-  }
-  Image image{std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded)), std::nullopt};
-  Machine raw = image.sim->machine();
-  image.journalPath = Journal::UserPath(raw.shell);
-  return image;
+  Machine raw = t.source->machine();
+  t.journalPath = Journal::UserPath(raw.shell);
+  return t;
 }
 
 void ReportDamage(const JournalContents& j, std::ostream& err) {
@@ -86,7 +84,7 @@ nlohmann::json ItemJson(const UndoItem& i) {
 }  // namespace
 
 int JournalCommand(const std::vector<std::string>& args, std::string_view argv0, std::ostream& out, std::ostream& err) {
-  std::string machine = "vista-x86";
+  std::string machine;
   bool json = false;
   std::optional<LocalTime> since;
   std::optional<std::uint64_t> id;
@@ -101,10 +99,11 @@ int JournalCommand(const std::vector<std::string>& args, std::string_view argv0,
     } else if (std::uint64_t n = 0; !id && ParseId(a, &n)) id = n;
     else return JournalUsage(err, kUsage);
   }
-  auto image = LoadImage(machine, argv0, err, "journal");
-  if (!image) return kUsage;
+  auto target = OpenTarget(machine, argv0, err, "journal");
+  if (!target) return kUsage;
   JournalContents contents;
-  if (image->journalPath) contents = Journal(image->sim->files, *image->journalPath).Read();
+  Machine raw = target->source->machine();
+  if (target->journalPath) contents = Journal(raw.files, *target->journalPath).Read();
 
   std::vector<const JournalSet*> shown;
   for (const auto& s : contents.sets)
@@ -125,7 +124,7 @@ int JournalCommand(const std::vector<std::string>& args, std::string_view argv0,
       }
       list.push_back(std::move(j));
     }
-    nlohmann::json doc = {{"machine", machine}, {"sets", list}};
+    nlohmann::json doc = {{"machine", target->source->Label()}, {"sets", list}};
     if (contents.damage)
       doc["damage"] = {{"line", contents.damage->line}, {"linesLeft", contents.damage->linesLeft},
                        {"reason", contents.damage->reason}};
@@ -143,7 +142,7 @@ int JournalCommand(const std::vector<std::string>& args, std::string_view argv0,
 }
 
 int UndoCommand(const std::vector<std::string>& args, std::string_view argv0, std::ostream& out, std::ostream& err) {
-  std::string machine = "vista-x86";
+  std::string machine;
   bool json = false;
   UndoOptions options;
   std::optional<UndoPick> pick;
@@ -167,14 +166,15 @@ int UndoCommand(const std::vector<std::string>& args, std::string_view argv0, st
     else return UndoUsage(err, kUsage);
   }
   if (!pick) return UndoUsage(err, kUsage);
-  auto image = LoadImage(machine, argv0, err, "undo");
-  if (!image) return kUsage;
-  if (!image->journalPath) {
-    err << "brisktune-cli undo: the image's user has no local application data folder, so no journal\n";
+  auto target = OpenTarget(machine, argv0, err, "undo");
+  if (!target) return kUsage;
+  if (!target->journalPath) {
+    err << "brisktune-cli undo: the user has no local application data folder, so no journal\n";
     return kFailedInPart;
   }
-  ChangeGate gate(image->sim->machine(), RegistryLayout{image->sim->Host64Bit(), true});
-  Journal journal(image->sim->files, *image->journalPath);
+  Machine raw = target->source->machine();
+  ChangeGate gate(raw, target->source->Layout());
+  Journal journal(raw.files, *target->journalPath);
   JournalContents contents = journal.Read();
   ReportDamage(contents, err);
   std::vector<JournalSet> sets = PickSets(contents.sets, *pick, id, since);
@@ -192,12 +192,12 @@ int UndoCommand(const std::vector<std::string>& args, std::string_view argv0, st
   if (json) {
     nlohmann::json items = nlohmann::json::array();
     for (const auto& i : report.items) items.push_back(ItemJson(i));
-    out << nlohmann::json({{"machine", machine}, {"plan", options.plan}, {"label", UndoLabel(sets)},
+    out << nlohmann::json({{"machine", target->source->Label()}, {"plan", options.plan}, {"label", UndoLabel(sets)},
                            {"complete", report.Complete()}, {"items", items}})
                .dump(2)
         << "\n";
   } else {
-    out << (options.plan ? "Plan of " : "") << UndoLabel(sets) << " on " << machine << "\n";
+    out << (options.plan ? "Plan of " : "") << UndoLabel(sets) << " on " << target->source->Label() << "\n";
     for (const auto& i : report.items)
       out << "  " << UndoOutcomeText(i.outcome) << ": " << i.change << (i.note.empty() ? "" : " -- " + i.note) << "\n";
   }
@@ -207,10 +207,11 @@ int UndoCommand(const std::vector<std::string>& args, std::string_view argv0, st
       err << "not undone: " << i.change << " (" << i.note << ")\n";
   int code = report.Complete() && !contents.damage ? kDone : kFailedInPart;
   if (!options.plan) {
-    // The image was changed in memory only: this build cannot write an image back.
-    err << "brisktune-cli undo: the machine image's folder is not written back (not supported yet); "
-           "use --plan to see what undo would do\n";
-    code = kFailedInPart;
+    // An image is written back whole, its journal with it; Windows has changed already.
+    if (auto e = target->source->Save({})) {
+      err << "brisktune-cli undo: the machine image could not be written back: " << *e << "\n";
+      code = kFailedInPart;
+    }
   }
   return code;
 }

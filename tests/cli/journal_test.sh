@@ -61,11 +61,15 @@ assert doc["items"][0]["note"] == "would set back to dword 24", doc
 PY
 expect 0 "plan of everything since" -- undo --since 2026-12-13 --plan --force --machine "$image" \
   && has stdout "Plan of Undo 1 (Performance: Save), 2 (Performance: Save)" "both sets"
-expect 1 "undo cannot save an image back" -- undo --last --machine "$image" && has stderr "not written back" "said so"
+expect 0 "undo for real, forced" -- undo 1 --force --machine "$image" && has stdout "undone: " "undone"
+grep -q '"Win32PrioritySeparation"=dword:00000018' "$image/registry.reg" \
+  || { echo "FAIL: the image holds the prior value again"; failures=$((failures + 1)); }
+expect 0 "the undo is journalled with the image" -- journal --machine "$image" \
+  && has stdout "Undo Changes: Undo 1 (Performance: Save)" "the undo's own set"
 
 printf '{"v":1,"set":3,"tim' >>"$journal"
 expect 1 "damaged journal" -- journal --machine "$image" \
-  && has stderr "damaged at line 3" "the damage named" && has stdout "Performance: Save" "read up to it"
+  && has stderr "damaged at line 5" "the damage named" && has stdout "Performance: Save" "read up to it"
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "journal and undo: all passed"
