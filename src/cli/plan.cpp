@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "kit/app.h"
 #include "kit/tweak_page.h"
+#include "platform/overlay.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/text.h"
 #include "program/all_windows.h"
@@ -14,8 +15,9 @@
 namespace bt::cli {
 namespace {
 
-// The program started on a copy of an image in memory, its main window up, the change
-// list marked just after the start (whose own writes, like "RestorSet", are not planned).
+// The program started over a copy-on-write overlay of the machine (here the image loaded in
+// memory), its main window up, the change list marked just after the start (whose own
+// writes, like "RestorSet", are not planned). Nothing reaches the machine beneath.
 class PlanSession {
  public:
   PlanSession(const std::string& machine, const RunnerOptions& options) {
@@ -25,7 +27,9 @@ class PlanSession {
     if (auto* err = std::get_if<sim::ImageError>(&loaded))
       throw PlanError("the machine image " + machine + " was refused: " + err->ToString());
     sim_ = std::move(std::get<std::unique_ptr<sim::SimMachine>>(loaded));
-    gate_ = std::make_unique<ChangeGate>(sim_->machine(), RegistryLayout{sim_->Host64Bit(), true});
+    const RegistryLayout layout{sim_->Host64Bit(), true};
+    overlay_ = std::make_unique<MachineOverlay>(sim_->machine(), layout);
+    gate_ = std::make_unique<ChangeGate>(overlay_->machine(), layout);
     app_ = std::make_unique<AppContext>(gate_->machine(), session_, ui_);
     RegisterAllWindows(*app_);
     StartRoutine(*app_);
@@ -42,6 +46,7 @@ class PlanSession {
 
  private:
   std::unique_ptr<sim::SimMachine> sim_;
+  std::unique_ptr<MachineOverlay> overlay_;
   std::unique_ptr<ChangeGate> gate_;
   Session session_;
   HeadlessUi ui_;
