@@ -173,7 +173,9 @@ TEST(OverlayPlan, EveryActionPlansTheChangesItsApplyMakesAndTheMachineStaysAsItW
       EXPECT_TRUE(same == plan.size() && same == done.size())
           << "record " << same << " of " << done.size() << " differs:\n plan:  "
           << (same < plan.size() ? plan[same] : "(none)") << "\n apply: " << (same < done.size() ? done[same] : "(none)");
-      if (a.changes) EXPECT_FALSE(plan.empty());
+      if (a.changes) {
+        EXPECT_FALSE(plan.empty());
+      }
       EXPECT_EQ(Dump(*planned), before) << "the plan reached the machine";
     }
   }
