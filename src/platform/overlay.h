@@ -33,10 +33,14 @@
 //   apart too.
 // - A service's start type written straight to its registry key is seen by service
 //   queries at once (as the next boot would see it on Windows).
-// - What the machine would refuse only when asked to change it (a file in use, a service
-//   whose start is refused, a key its owner may not delete) is not known: such a change
-//   succeeds in the overlay. Keys are checked for access when opened, as the machine
-//   checks them, and a key a deletion would need DELETE rights for is checked for them.
+// - What the machine would refuse only when asked to change it (a service whose start
+//   fails, a file whose ACL forbids the write) is not known: such a change succeeds in the
+//   overlay. The machine is asked what it can answer without a change: keys are opened
+//   with the caller's rights, a key to delete with DELETE rights, a key to make under
+//   with the right to make subkeys, and a file to delete, write or recycle is probed for
+//   another program's hold (Files::ProbeDelete).
+// - Service queries take the start type and state from the overlay; the rest of a
+//   service's key (its display name, its type) is read from the machine.
 // - Files made here carry no times (0); a path through a junction is taken as written.
 // - Registry reflection and the per-user classes merged into HKEY_CLASSES_ROOT.
 #include <memory>
