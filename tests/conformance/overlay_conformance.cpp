@@ -92,7 +92,11 @@ TEST(Overlay, RegistryChangesAreReadThroughItAndNeverReachTheMachine) {
   EXPECT_EQ(Read(over, kHkcu, k + "\\Charlie\\Inner", "deep"), Dword(3));
   EXPECT_FALSE(KeyThere(over, kHkcu, k + "\\Delta"));
   EXPECT_EQ(SubKeys(over, kHkcu, k), (std::vector<std::string>{"Bravo", "Charlie"}));
-  EXPECT_EQ(ValueNames(over, kHkcu, k), (std::vector<std::string>{"kept", "changed", "added"}));
+  // The machine's values in the machine's order (Wine keeps them sorted), the new ones after.
+  std::vector<std::string> order = ValueNames(base, kHkcu, k);
+  order.erase(std::find(order.begin(), order.end(), "dropped"));
+  order.push_back("added");
+  EXPECT_EQ(ValueNames(over, kHkcu, k), order);
 
   // The machine: as it was.
   EXPECT_EQ(Read(base, kHkcu, k, "changed"), Dword(2));
