@@ -57,14 +57,7 @@ class RealSource final : public MachineSource {
 
 std::unique_ptr<MachineSource> OpenMachine(const SessionRequest& request, const RunnerOptions& options) {
 #if defined(_WIN32)
-  if (request.machine.empty()) {
-    // Until plans run over a copy-on-write view of the real machine, a plan here would
-    // change what it only means to show.
-    if (request.target == Target::Copy)
-      throw PlanError("a plan of this machine is not available on Windows yet (it would change the machine); "
-                      "plan on a machine image with --machine, or use apply");
-    return std::make_unique<RealSource>();
-  }
+  if (request.machine.empty()) return std::make_unique<RealSource>();  // a plan's session overlays it
 #endif
   const std::string name = request.machine.empty() ? "vista-x86" : request.machine;
   std::filesystem::path folder = FindMachineImage(name, options.machineFolders);
@@ -79,9 +72,12 @@ CliSession::CliSession(const SessionRequest& request, const RunnerOptions& optio
     : source_(OpenMachine(request, options)),
       session_(std::make_unique<Session>()),
       ui_(std::make_unique<HeadlessUi>()) {
-  gate_ = std::make_unique<ChangeGate>(source_->machine(), source_->Layout());
-  // The user's journal on that machine: an applied image carries it back with its changes.
-  Machine raw = source_->machine();
+  // A plan runs over a copy-on-write overlay: reads see its changes, the machine none.
+  if (request.target == Target::Copy) overlay_ = std::make_unique<MachineOverlay>(source_->machine(), source_->Layout());
+  Machine raw = overlay_ ? overlay_->machine() : source_->machine();
+  gate_ = std::make_unique<ChangeGate>(raw, source_->Layout());
+  // The user's journal on that machine (a plan's goes to the overlay): an applied image
+  // carries it back with its changes.
   if (auto path = Journal::UserPath(raw.shell)) {
     journal_ = std::make_unique<Journal>(raw.files, *path);
     journal_->Attach(*gate_);

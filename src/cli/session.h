@@ -13,6 +13,7 @@
 #include "cli/scenario_runner.h"
 #include "platform/change_gate.h"
 #include "platform/journal.h"
+#include "platform/overlay.h"
 
 namespace bt {
 class HeadlessUi;
@@ -74,6 +75,7 @@ class CliSession {
 
  private:
   std::unique_ptr<MachineSource> source_;
+  std::unique_ptr<MachineOverlay> overlay_;  // a plan's
   std::unique_ptr<Journal> journal_;
   std::unique_ptr<ChangeGate> gate_;
   std::unique_ptr<Session> session_;
