@@ -68,7 +68,7 @@ class ProgramRun {
     const RegistryLayout layout{image.Host64Bit(), true};
     if (overlaid) overlay_ = std::make_unique<MachineOverlay>(image.machine(), layout);
     gate_ = std::make_unique<ChangeGate>(overlaid ? overlay_->machine() : image.machine(), layout);
-    app_ = std::make_unique<AppContext>(gate_->machine(), session_, ui_);
+    app_ = std::make_unique<AppContext>(*gate_, session_, ui_);
     RegisterAllWindows(*app_);
     StartRoutine(*app_);
     gate_->Mark();
