@@ -434,6 +434,32 @@ PAGES
     probe choose "$sysinfo_title" "Processor Information" >/dev/null
     sleep 1
     shot 29-system-information
+    # The program's TEMP (from the image: the Vista profile's AppData\Local\Temp), taken
+    # away for one click: the window must say the report could not be written, and the
+    # shell must be asked to open nothing.
+    temp_win=$(wine cmd /c 'echo %TEMP%' 2>/dev/null </dev/null | tr -d '\r' | tail -1)
+    temp_dir=$(winepath -u "$temp_win" 2>/dev/null </dev/null || true)
+    if [ -n "$temp_dir" ] && [ -d "$temp_dir" ]; then
+      rm -rf "$temp_dir.away"
+      mv "$temp_dir" "$temp_dir.away"
+      probe click "$sysinfo_title" Button "View Report in Browser" >/dev/null || fail "cannot click View Report in Browser"
+      if probe wait "Brisktune Pro" 60 >/dev/null; then
+        grep -qF "Brisktune could not write the system information report ($temp_win\report.html: Path not found)." \
+          <<<"$(probe dialog "Brisktune Pro")" && pass "a report that cannot be written is reported" \
+          || fail "message for the unwritten report: $(probe dialog "Brisktune Pro" | tr '\n' ',')"
+        shot 30-report-not-written
+        probe answer "Brisktune Pro" OK >/dev/null
+        absent gone "Brisktune Pro" 5 "$sysinfo_title" >/dev/null || fail "the report's failure message still open"
+        sleep 1
+        [ -e "$opened" ] && fail "the shell was asked to open a report that was not written" \
+          || pass "nothing opened for the unwritten report"
+      else
+        fail "no message when the report cannot be written"
+      fi
+      mv "$temp_dir.away" "$temp_dir"
+    else
+      fail "the program's TEMP folder \"$temp_win\" is not in the prefix"
+    fi
     probe click "$sysinfo_title" Button "View Report in Browser" >/dev/null || fail "cannot click View Report in Browser"
     # The report asks Wine's WMI for every category first, which takes a while there.
     for _ in $(seq 1 600); do [ -s "$opened" ] && break; sleep 0.1; done
@@ -441,9 +467,10 @@ PAGES
        && tail -c 9 "$opened" | grep -qF '</HTML>'; then
       pass "the report was written and opened by the shell"
     else
-      # Known gap under Wine, still open: no report reaches the shell's "open" here.
-      echo "KNOWN GAP: the shell did not open a whole report ($(head -c 40 "$opened" 2>/dev/null | tr -d '\r\n'))"
+      fail "the shell did not open a whole report ($(head -c 40 "$opened" 2>/dev/null | tr -d '\r\n'))"
     fi
+    absent none "Brisktune Pro" 1 "$sysinfo_title" >/dev/null || fail "a message came with the written report"
+    shot 31-report-opened
     probe close "$sysinfo_title" >/dev/null
     probe wait "$main_title" 10 >/dev/null && pass "main window back after $sysinfo_title" \
       || fail "main window not back after $sysinfo_title"
@@ -499,7 +526,7 @@ if probe wait "$main_title" 20 >/dev/null; then
     toc=$(probe tree "$help_title")
     [ -n "$want" ] && [ "$toc" = "$want" ] && pass "viewer lists the contents ($(tr '\n' ',' <<<"$toc"))" \
       || fail "viewer contents: got [$(tr '\n' ',' <<<"$toc")], expected [$(tr '\n' ',' <<<"$want")]"
-    shot 30-help
+    shot 40-help
     probe close "$help_title" >/dev/null
     absent gone "$help_title" 5 "$main_title" >/dev/null && pass "help viewer closed" || fail "help viewer still open"
   else
