@@ -57,14 +57,7 @@ class RealSource final : public MachineSource {
 
 std::unique_ptr<MachineSource> OpenMachine(const SessionRequest& request, const RunnerOptions& options) {
 #if defined(_WIN32)
-  if (request.machine.empty()) {
-    // Until plans run over a copy-on-write view of the real machine, a plan here would
-    // change what it only means to show.
-    if (request.target == Target::Copy)
-      throw PlanError("a plan of this machine is not available on Windows yet (it would change the machine); "
-                      "plan on a machine image with --machine, or use apply");
-    return std::make_unique<RealSource>();
-  }
+  if (request.machine.empty()) return std::make_unique<RealSource>();  // a plan's session overlays it
 #endif
   const std::string name = request.machine.empty() ? "vista-x86" : request.machine;
   std::filesystem::path folder = FindMachineImage(name, options.machineFolders);
@@ -79,7 +72,9 @@ CliSession::CliSession(const SessionRequest& request, const RunnerOptions& optio
     : source_(OpenMachine(request, options)),
       session_(std::make_unique<Session>()),
       ui_(std::make_unique<HeadlessUi>()) {
-  gate_ = std::make_unique<ChangeGate>(source_->machine(), source_->Layout());
+  // A plan runs over a copy-on-write overlay: reads see its changes, the machine none.
+  if (request.target == Target::Copy) overlay_ = std::make_unique<MachineOverlay>(source_->machine(), source_->Layout());
+  gate_ = std::make_unique<ChangeGate>(overlay_ ? overlay_->machine() : source_->machine(), source_->Layout());
   app_ = std::make_unique<AppContext>(gate_->machine(), *session_, *ui_);
   RegisterAllWindows(*app_);
   StartRoutine(*app_);

@@ -12,6 +12,7 @@
 
 #include "cli/scenario_runner.h"
 #include "platform/change_gate.h"
+#include "platform/overlay.h"
 
 namespace bt {
 class HeadlessUi;
@@ -73,6 +74,7 @@ class CliSession {
 
  private:
   std::unique_ptr<MachineSource> source_;
+  std::unique_ptr<MachineOverlay> overlay_;  // a plan's
   std::unique_ptr<ChangeGate> gate_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<HeadlessUi> ui_;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # brisktune-cli.exe against the real machine under Wine, in a fresh scratch prefix inside
-# the build tree: status reads a page, plan is refused (it would change the machine), apply
+# the build tree: status reads a page, plan lists a change and leaves the machine as it was, apply
 # changes the registry (read back with Wine's reg.exe) and status then shows it, a box whose
 # key is missing fails in part and is named, services lists the services as JSON.
 #   tests/wine/cli_test.sh [BUILD_DIR]   (default build/win32)
@@ -51,8 +51,10 @@ run 0 "status" status frmUAC --json && check "status shows the box as the prefix
 $setting
 assert d['window'] == 'frmUAC' and b['holds'] == 'set' and b['values'][0]['data'] == '00000000', b"
 
-run 2 "plan refused on this machine" plan frmUAC Check24=off \
-  && { tr -d '\r' <"$out/stderr" | grep -q "not available on Windows" || fail "plan's refusal says why"; }
+run 0 "plan on this machine" plan frmUAC Check24=off --no --json && check "plan lists the write" "
+assert not d['applied'] and any(c['name'] == 'EnableLUA' and c['data'] == '01000000' and not c['failed'] for c in d['changes']), d"
+wine reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\System' /v EnableLUA 2>/dev/null \
+  | tr -d '\r' | grep -q "EnableLUA.*REG_DWORD.*0x0" || fail "the plan changed the machine"
 
 run 0 "apply" apply frmUAC Check24=off --no --json && check "apply reports the write" "
 assert d['applied'] and any(c['name'] == 'EnableLUA' and c['data'] == '01000000' and not c['failed'] for c in d['changes']), d"

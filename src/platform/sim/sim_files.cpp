@@ -398,6 +398,13 @@ Status SimFiles::DeleteFile(std::string_view path) {
   return kOk;
 }
 
+Status SimFiles::ProbeDelete(std::string_view path) {
+  Impl::Children* parent = nullptr;
+  Impl::Children::iterator it;
+  if (Status s = impl_->Entry(path, &parent, &it); s != kOk) return s;
+  return it->second->inUse ? kSharingViolation : kOk;
+}
+
 Status SimFiles::CreateFolder(std::string_view path) {
   Status err = kOk;
   auto p = ParseWinPath(path, false, &err);

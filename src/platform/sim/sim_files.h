@@ -40,6 +40,7 @@ class SimFiles final : public Files {
   Status CreateFolder(std::string_view path) override;
   Status RemoveFolder(std::string_view path) override;
   Status ReadFile(std::string_view path, std::string* bytes) override;
+  Status ProbeDelete(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string WindowsFolder() override;
