@@ -220,6 +220,12 @@ constexpr CliCommand kCommands[] = {
      [](const std::vector<std::string>& args, std::string_view) {
        return bt::cli::CleanSearchCommand(args, std::cout, std::cerr);
      }},
+    {"disk-sizes", "disk-sizes FOLDER",
+     "The disk usage page's size count of each top-level folder of a folder of this\n"
+     "      machine (Linux), read only: prints \"BYTES<tab>NAME\" for each.",
+     [](const std::vector<std::string>& args, std::string_view) {
+       return bt::cli::DiskSizesCommand(args, std::cout, std::cerr);
+     }},
     {"pages", "pages [--machine NAME|FOLDER] [--json]",
      "List the settings pages a plan can run.", &ListPages},
     {"plan", "plan PAGE [--recommended] [CONTROL=on|off|TEXT]... [--reg FILE] [--pol FOLDER] [--ansible FILE]",
