@@ -25,8 +25,8 @@ class LongWork {
  public:
   // Messages run at most once in this many milliseconds (and at the first tick of a run,
   // so that a click made as the work starts is handled at once). Short enough that an
-  // item running past it still leaves no message waiting 100 ms.
-  static constexpr std::uint32_t kPumpIntervalMs = 50;
+  // item running past it, or a busy machine, still leaves no message waiting 100 ms.
+  static constexpr std::uint32_t kPumpIntervalMs = 30;
   // The windows are brought up to date with the model at most once in this many
   // milliseconds, at a pump (and at the first): under Wine a repaint of a list that grows
   // by thousands of rows costs far more than letting messages run.

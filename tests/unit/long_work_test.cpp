@@ -50,12 +50,12 @@ TEST_F(LongWorkTest, TickPumpsAndRepaintsAtBoundedRatesWhateverTheItemRate) {
   };
   const Case cases[] = {
       {0, 0, 5000, 1, 1},             // a burst within one clock reading: the first tick's pump only
-      {0, 1, 2001, 41, 9},            // pumps at 0, 50, ..., 2000 ms; repaints at 0, 250, ..., 2000
+      {0, 1, 2001, 67, 8},            // pumps at 0, 30, ..., 1980 ms; repaints at 0, 270, 540, ..., 1890
       {0, 7, 300, -1, -1},            // 2.1 s of items that do not divide the intervals
-      {1000, 49, 11, 6, 2},           // just under the pump interval: every other item; repaints at 0 and 294 ms
-      {0, 50, 10, 10, 2},             // exactly the pump interval: each item; repaints at 0 and 250 ms
+      {1000, 29, 11, 6, 2},           // just under the pump interval: every other item; repaints at 0 and 290 ms
+      {0, 30, 10, 10, 2},             // exactly the pump interval: each item; repaints at 0 and 270 ms
       {0, 250, 8, 8, 8},              // slower than both: each item, never more
-      {0xFFFFFF00u, 1, 1001, 21, 5},  // the tick count wraps meanwhile
+      {0xFFFFFF00u, 1, 1001, 34, 4},  // the tick count wraps meanwhile
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "start " << c.start << ", " << c.msPerItem << " ms per item");
@@ -311,7 +311,8 @@ TEST(PauseTest, SleepsInSlicesAndRunsMessagesAsTheyArrive) {
   // Two boundaries from 0.4 s: ends at 2 s on this clock, not before.
   EXPECT_GE(clock.now, 2000u);
   EXPECT_LT(clock.now, 2100u);
-  EXPECT_LT(clock.looks, 100u) << "the pause looked at the clock without sleeping between";
+  // A few looks per slice; a pause that spun would look about once per millisecond.
+  EXPECT_LT(clock.looks, 4 * 2000u / LongWork::kPumpIntervalMs) << "the pause looked at the clock without sleeping between";
   for (std::uint32_t ms : ui.sleeps) EXPECT_LE(ms, LongWork::kPumpIntervalMs) << "a slice longer than a pump interval";
   // The message that woke the fifth sleep ran at once: the tick after it came too soon to pump.
   EXPECT_EQ(std::count(ui.pumpedAfter.begin(), ui.pumpedAfter.end(), 5u), 1);
