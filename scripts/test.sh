@@ -36,6 +36,7 @@ stage "fuzzers" bash scripts/fuzz.sh 30
 stage "windows tests under wine" bash scripts/wine-tests.sh build/win32 build/win64
 stage "GUI smoke test under wine" bash tests/wine/gui_smoke.sh build/win32
 stage "installer and portable zip under wine" bash tests/wine/install_test.sh build/win32
+stage "command line under wine" bash tests/wine/cli_test.sh build/win32
 stage "fleet exports read by their consumers" bash tests/fleet/check_exports.sh build/host
 
 echo

@@ -472,6 +472,12 @@ void TweakPage::Save() {
 
 std::string TweakPage::Confirmation() const {
   std::string text = table_.confirmation;
+  for (const std::string& line : SaveFailures()) text += "\r\n" + line;
+  return text;
+}
+
+std::vector<std::string> TweakPage::SaveFailures() const {
+  std::vector<std::string> out;
   for (const auto& [b, s] : failures_) {
     const char* why = (s == kFileNotFound || s == kPathNotFound) ? "the registry key is missing"
                       : s == kAccessDenied                        ? "access denied"
@@ -484,10 +490,9 @@ std::string TweakPage::Confirmation() const {
     if (b->kind == ControlKind::OptionButton && sameCaption > 1)
       for (const TweakGroup& g : table_.groups)
         if (g.frame == b->group && !ShownCaption(g.caption).empty()) what = ShownCaption(g.caption) + ": " + what;
-    text += "\r\n" + what + " (not saved: " +
-            (why ? std::string(why) : "error " + std::to_string(s)) + ")";
+    out.push_back(what + " (not saved: " + (why ? std::string(why) : "error " + std::to_string(s)) + ")");
   }
-  return text;
+  return out;
 }
 
 void TweakPage::Recommend() {

@@ -213,6 +213,9 @@ class TweakPage : public Page {
   Status Perform(const TweakWrite& w);
   // Notes that a box the user sees set could not be written (Save names it).
   void NoteFailure(const TweakBinding& b, Status s);
+  // What the last Save could not write, as its confirmation names it ("caption (not saved:
+  // why)"): a key the write needs may be missing, and that leaves no change to record.
+  std::vector<std::string> SaveFailures() const;
 
  protected:
   // The part of Recommend that depends on the machine, after the table's pattern.

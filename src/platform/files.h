@@ -56,6 +56,10 @@ class Files {
   [[nodiscard]] virtual Status CreateFolder(std::string_view path) = 0;
   [[nodiscard]] virtual Status RemoveFolder(std::string_view path) = 0;  // empty folders and junctions
   [[nodiscard]] virtual Status ReadFile(std::string_view path, std::string* bytes) = 0;
+  // Whether another program's hold on a file or folder would stop its deletion now:
+  // kSharingViolation while one has it open without sharing deletion. Changes nothing.
+  // A wrapper of this seam must pass it on.
+  [[nodiscard]] virtual Status ProbeDelete(std::string_view /*path*/) { return kOk; }
   [[nodiscard]] virtual Status WriteFile(std::string_view path, std::string_view bytes) = 0;
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string WindowsFolder() = 0;  // GetWindowsDirectory

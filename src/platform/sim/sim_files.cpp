@@ -398,6 +398,13 @@ Status SimFiles::DeleteFile(std::string_view path) {
   return kOk;
 }
 
+Status SimFiles::ProbeDelete(std::string_view path) {
+  Impl::Children* parent = nullptr;
+  Impl::Children::iterator it;
+  if (Status s = impl_->Entry(path, &parent, &it); s != kOk) return s;
+  return it->second->inUse ? kSharingViolation : kOk;
+}
+
 Status SimFiles::CreateFolder(std::string_view path) {
   Status err = kOk;
   auto p = ParseWinPath(path, false, &err);
@@ -610,6 +617,25 @@ bool SimFiles::Exists(std::string_view path) const {
   auto p = ParseWinPath(path, false, &err);
   return p && impl_->Walk(p->drive, p->parts, p->parts.size(), false, &err).has_value();
 }
+
+bool SimFiles::InUse(std::string_view path) const {
+  Status err = kOk;
+  auto p = ParseWinPath(path, false, &err);
+  if (!p || p->parts.empty()) return false;
+  auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), false, &err);
+  return f && f->node->inUse;
+}
+
+std::optional<std::string> SimFiles::JunctionTarget(std::string_view path) const {
+  Status err = kOk;
+  auto p = ParseWinPath(path, false, &err);
+  if (!p || p->parts.empty()) return std::nullopt;
+  auto f = impl_->Walk(p->drive, p->parts, p->parts.size(), false, &err);
+  if (!f) return std::nullopt;
+  return f->node->junctionTarget;
+}
+
+std::vector<std::pair<std::string, std::string>> SimFiles::Environment() const { return impl_->env; }
 
 Status SimFiles::Recycle(std::string_view path) {
   Status err = kOk;

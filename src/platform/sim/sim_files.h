@@ -40,6 +40,7 @@ class SimFiles final : public Files {
   Status CreateFolder(std::string_view path) override;
   Status RemoveFolder(std::string_view path) override;
   Status ReadFile(std::string_view path, std::string* bytes) override;
+  Status ProbeDelete(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string WindowsFolder() override;
@@ -71,6 +72,10 @@ class SimFiles final : public Files {
   void SetProgramFolder(std::string path);
 
   bool Exists(std::string_view path) const;
+  // What an image keeps beside the tree (the image saver reads them back).
+  bool InUse(std::string_view path) const;
+  std::optional<std::string> JunctionTarget(std::string_view path) const;
+  std::vector<std::pair<std::string, std::string>> Environment() const;
   // Moves a file or folder to the Recycle Bin, which keeps it.
   Status Recycle(std::string_view path);
   const std::vector<RecycledItem>& RecycleBin() const;

@@ -53,6 +53,7 @@ class SimShell final : public Shell {
   void SetExitCode(std::string commandLine, std::uint32_t code) { exitCodes_[std::move(commandLine)] = code; }
   void AddWindow(std::string title) { windows_.push_back(std::move(title)); }
 
+  const std::map<int, std::optional<std::string>>& SpecialFolders() const { return special_; }
   const std::vector<CommandRecord>& Commands() const { return commands_; }
   const std::vector<OpenRecord>& Opens() const { return opens_; }
   const std::vector<RestartRecord>& Restarts() const { return restarts_; }

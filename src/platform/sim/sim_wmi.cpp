@@ -121,3 +121,16 @@ HResult SimWmi::Connect(std::string_view moniker, std::unique_ptr<WmiConnection>
 }
 
 }  // namespace bt::sim
+
+namespace bt::sim {
+
+std::vector<std::pair<std::string, const std::vector<WmiObject>*>> SimWmi::Tables() const {
+  std::vector<std::pair<std::string, const std::vector<WmiObject>*>> out;
+  for (const auto& [folded, rows] : data_.tables) {
+    auto name = data_.tableNames.find(folded);
+    out.emplace_back(name == data_.tableNames.end() ? folded : name->second, &rows);
+  }
+  return out;
+}
+
+}  // namespace bt::sim

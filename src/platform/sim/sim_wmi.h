@@ -33,6 +33,8 @@ class SimWmi final : public Wmi {
   // Method calls fail with this result while set (a method, or "*" for all).
   void FailMethod(std::string method, HResult hr) { failing_[std::move(method)] = hr; }
 
+  // The class tables from the image, by the class name as first given.
+  std::vector<std::pair<std::string, const std::vector<WmiObject>*>> Tables() const;
   const std::vector<RestorePointRecord>& RestorePoints() const { return data_.restorePoints; }
   const std::vector<RestorePointRecord>& CreatedRestorePoints() const { return data_.created; }
   const std::vector<EventLogClear>& ClearedLogs() const { return data_.cleared; }

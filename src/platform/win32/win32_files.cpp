@@ -86,6 +86,16 @@ Status Win32Files::DeleteFile(std::string_view path) {
   return DeleteFileW(LongPath(path).c_str()) ? kOk : LastError();
 }
 
+// An open for deletion only, let go at once: it fails while another holder does not share deletion.
+Status Win32Files::ProbeDelete(std::string_view path) {
+  if (HasNul(path)) return kInvalidName;
+  HANDLE h = CreateFileW(LongPath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(h);
+  return kOk;
+}
+
 Status Win32Files::CreateFolder(std::string_view path) {
   if (HasNul(path)) return kInvalidName;
   return CreateDirectoryW(LongPath(path).c_str(), nullptr) ? kOk : LastError();

@@ -14,6 +14,7 @@ class Win32Files final : public Files {
   Status GetAttributes(std::string_view path, std::uint32_t* out) override;
   Status SetAttributes(std::string_view path, std::uint32_t attributes) override;
   Status DeleteFile(std::string_view path) override;
+  Status ProbeDelete(std::string_view path) override;
   Status CreateFolder(std::string_view path) override;
   Status RemoveFolder(std::string_view path) override;
   Status ReadFile(std::string_view path, std::string* bytes) override;
