@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     if (name == c.name) {
       std::vector<std::string> args(argv + 2, argv + argc);
       // The older commands have no help of their own: their row of the table tells it.
-      if (args.size() == 1 && args[0] == "--help" && (c.name == "scenario" || c.name == "clean-search")) {
+      if (args.size() == 1 && args[0] == "--help" && (c.name == "scenario" || c.name == "clean-search" || c.name == "disk-sizes")) {
         std::cout << "Usage: brisktune-cli " << c.usage << "\n  " << c.summary << "\n";
         return 0;
       }
