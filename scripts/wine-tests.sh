@@ -150,6 +150,15 @@ scenario_run() {  # EXE FILE...
 ln -sfn / "$dosdevices/z:"
 cd "$repo"
 run "unit tests (i686)" gtest_run unit-i686 "$b32/tests/bt_unit_tests.exe"
+# What a two-second pause cost in processor time on the real message loop.
+python3 - "$results/unit-i686.xml" <<'PY' || true
+import sys, xml.etree.ElementTree as ET
+for case in ET.parse(sys.argv[1]).iter("testcase"):
+    if case.get("classname") == "Win32Pause":
+        props = dict(case.attrib, **{p.get("name"): p.get("value") for p in case.iter("property")})
+        print(f"wine-tests: {case.get('name')}: {props.get('processor_ms')} ms of processor time "
+              f"in {props.get('wall_ms')} ms")
+PY
 scenarios=()
 for f in tests/scenarios/*.scn; do [ -e "$f" ] && scenarios+=("$f"); done
 if [ ${#scenarios[@]} -gt 0 ]; then

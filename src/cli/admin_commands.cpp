@@ -594,11 +594,13 @@ int ReportCommand(const Args& args, std::string_view argv0) {
   CliSession session(Request(p, ReadTarget()), Options(argv0));
   AppContext& app = session.App();
   sysinfo::InfoSources src{app.machine.wmi, app.machine.facts};
-  sysinfo::WriteSystemReport(app.machine.files, src);
   std::string bytes;
   const std::string path = sysinfo::ReportPath(app.machine.files);
-  if (Status s = app.machine.files.ReadFile(path, &bytes); s != kOk) {
-    std::cerr << "brisktune-cli report: the report could not be written to " << path << " (error " << s << ")\n";
+  Status s = sysinfo::WriteSystemReport(app.machine.files, src);
+  if (s == kOk) s = app.machine.files.ReadFile(path, &bytes);
+  if (s != kOk) {
+    std::cerr << "brisktune-cli report: the report could not be written to "
+              << (path.empty() ? std::string("TEMP, which is not set") : path) << " (error " << s << ")\n";
     return kFailedInPart;
   }
   if (auto out = p.Value("--out"); !out.empty()) return WriteFile(HostPath(out), bytes) ? kDone : kFailedInPart;

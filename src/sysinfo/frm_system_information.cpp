@@ -1,6 +1,7 @@
 #include "sysinfo/frm_system_information.h"
 
 #include "kit/app.h"
+#include "platform/common.h"
 #include "sysinfo/collectors.h"
 #include "sysinfo/report.h"
 
@@ -106,7 +107,14 @@ void FrmSystemInformation::Combo5_Click() {
 void FrmSystemInformation::Command15_Click() {
   AppContext& app = App();
   const std::string path = ReportPath(app.machine.files);
-  WriteSystemReport(app.machine.files, {app.machine.wmi, app.machine.facts});
+  const Status written = WriteSystemReport(app.machine.files, {app.machine.wmi, app.machine.facts});
+  if (written != kOk) {
+    // Opening the path then would show an older report, or nothing, as if all went well.
+    const std::string why = path.empty() ? std::string("the TEMP variable is not set")
+                                         : path + ": " + DescribeStatus(written);
+    Message("Brisktune could not write the system information report (" + why + ").", MsgIcon::Critical);
+    return;
+  }
   // Whether the browser came up is not ours to tell: the report is there either way.
   (void)app.machine.shell.Open(path, {}, "open", WindowStyle::Normal);
 }

@@ -52,7 +52,10 @@ void DataCell(const Section& s, const InfoSources& src, std::vector<std::string>
 
 }  // namespace
 
-std::string ReportPath(Files& files) { return files.GetEnv("TEMP").value_or("") + "\\report.html"; }
+std::string ReportPath(Files& files) {
+  const std::string temp = files.GetEnv("TEMP").value_or("");
+  return temp.empty() ? std::string() : temp + "\\report.html";
+}
 
 std::string HtmlEscape(std::string_view text) {
   std::string out;
@@ -120,11 +123,12 @@ std::vector<std::string> ReportLines(const InfoSources& src) {
   return l;
 }
 
-void WriteSystemReport(Files& files, const InfoSources& src) {
+Status WriteSystemReport(Files& files, const InfoSources& src) {
   const std::string path = ReportPath(files);  // TEMP as it is when the report starts
+  if (path.empty()) return kPathNotFound;
   std::string bytes;
   for (const std::string& line : ReportLines(src)) bytes += Utf8ToAnsi(line) + "\r\n";
-  (void)files.WriteFile(path, bytes);
+  return files.WriteFile(path, bytes);
 }
 
 }  // namespace bt::sysinfo

@@ -68,7 +68,7 @@ TEST(SystemInformation, ReportIsWrittenWholeIntoTemp) {
   const std::string path = b.scratchFolder + "\\report.html";
   ASSERT_EQ(sysinfo::ReportPath(b.machine().files), path);
   ASSERT_EQ(b.machine().files.WriteFile(path, std::string(100000, 'x')), kOk);
-  sysinfo::WriteSystemReport(b.machine().files, {b.machine().wmi, b.machine().facts});
+  ASSERT_EQ(sysinfo::WriteSystemReport(b.machine().files, {b.machine().wmi, b.machine().facts}), kOk);
   std::string bytes;
   ASSERT_EQ(b.machine().files.ReadFile(path, &bytes), kOk);
   EXPECT_EQ(bytes.rfind(" <HTML> \r\n <HEAD> \r\n", 0), 0u);

@@ -41,7 +41,7 @@ TEST(SystemReport, EachImageWritesItsReportByteForByte) {
     const std::string path = "C:\\Users\\Admin\\AppData\\Local\\Temp\\report.html";
     // A longer earlier report is replaced, not written over in part.
     ASSERT_EQ(m->files.WriteFile(path, std::string(20000, 'x')), kOk);
-    WriteSystemReport(m->files, {m->wmi, m->facts});
+    ASSERT_EQ(WriteSystemReport(m->files, {m->wmi, m->facts}), kOk);
     std::string written;
     ASSERT_EQ(m->files.ReadFile(path, &written), kOk);
     const std::string golden = std::string(BT_TEST_DATA_DIR) + "/sysinfo/report-" + image + ".html";
@@ -78,8 +78,14 @@ TEST(SystemReport, WithoutWmiEachSectionWritesOnlyWhatNeedsNoData) {
 TEST(SystemReport, PathFollowsTemp) {
   auto m = Image("vista-x86");
   EXPECT_EQ(ReportPath(m->files), "C:\\Users\\Admin\\AppData\\Local\\Temp\\report.html");
-  m->files.SetEnv("TEMP", std::nullopt);
-  EXPECT_EQ(ReportPath(m->files), "\\report.html");
+  // Never the root of the current drive: without TEMP there is no path, and no file.
+  for (std::optional<std::string> temp : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    m->files.SetEnv("TEMP", temp);
+    EXPECT_EQ(ReportPath(m->files), "");
+    EXPECT_EQ(WriteSystemReport(m->files, {m->wmi, m->facts}), kPathNotFound);
+  }
+  std::string root;
+  EXPECT_NE(m->files.ReadFile("C:\\report.html", &root), kOk);
 }
 
 TEST(SystemReport, MarkupInValuesIsWrittenAsText) {

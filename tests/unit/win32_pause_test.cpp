@@ -33,6 +33,9 @@ TEST(Win32Pause, TwoSecondsTakeLittleProcessorTime) {
   Pause(facts, ui, 2);
   const std::uint64_t cpu = ProcessorMs() - cpuStart;
   const std::uint32_t wall = GetTickCount() - wallStart;
+  // Kept in the XML result, where the Wine runs print it.
+  RecordProperty("processor_ms", static_cast<int>(cpu));
+  RecordProperty("wall_ms", static_cast<int>(wall));
   EXPECT_GE(wall, 1000u) << "two second boundaries lie at least a second apart";
   EXPECT_LT(cpu, 250u) << "the pause kept the processor busy for " << cpu << " ms of its " << wall << " ms";
   MSG msg;

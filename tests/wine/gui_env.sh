@@ -38,7 +38,7 @@ gui_env_seed_registry() {
 
 gui_env_prefix() {
   local reg=$1
-  if [ -f "$WINEPREFIX/.gui-ready" ]; then gui_env_fonts; return 0; fi
+  if [ -f "$WINEPREFIX/.gui-ready" ]; then gui_env_fonts; gui_env_temp; return 0; fi
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wine wineboot --init >/dev/null 2>&1
@@ -60,7 +60,24 @@ gui_env_prefix() {
   fi
   wineserver -w
   gui_env_fonts
+  gui_env_temp
   touch "$WINEPREFIX/.gui-ready"
+}
+
+# The image's environment puts TEMP and TMP in the Vista profile's AppData\Local\Temp,
+# which Wine's profile lacks; Windows has it, so the prefix gets it too. Through a file:
+# a pipe would be held open by the services a first Wine start leaves running.
+gui_env_temp() {
+  local out="$GUI_WINE_DIR/temp-folders.txt" win unix
+  wine cmd /c 'echo %TEMP%& echo %TMP%' >"$out" 2>/dev/null </dev/null || true
+  while read -r win; do
+    win=${win%$'\r'}
+    case $win in [A-Za-z]:\\*) ;; *) continue ;; esac
+    unix=$(winepath -u "$win" 2>/dev/null </dev/null) || unix=""
+    if [ -n "$unix" ]; then mkdir -p "$unix"; fi
+  done <"$out"
+  rm -f "$out"
+  wineserver -w  # the callers start the server their own way
 }
 
 # Wine draws the title-bar buttons with Marlett; without it in the prefix's Fonts folder

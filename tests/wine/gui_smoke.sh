@@ -434,6 +434,32 @@ PAGES
     probe choose "$sysinfo_title" "Processor Information" >/dev/null
     sleep 1
     shot 29-system-information
+    # The program's TEMP (from the image: the Vista profile's AppData\Local\Temp), taken
+    # away for one click: the window must say the report could not be written, and the
+    # shell must be asked to open nothing.
+    temp_win=$(wine cmd /c 'echo %TEMP%' 2>/dev/null </dev/null | tr -d '\r' | tail -1)
+    temp_dir=$(winepath -u "$temp_win" 2>/dev/null </dev/null || true)
+    if [ -n "$temp_dir" ] && [ -d "$temp_dir" ]; then
+      rm -rf "$temp_dir.away"
+      mv "$temp_dir" "$temp_dir.away"
+      probe click "$sysinfo_title" Button "View Report in Browser" >/dev/null || fail "cannot click View Report in Browser"
+      if probe wait "Brisktune Pro" 60 >/dev/null; then
+        grep -qF "Brisktune could not write the system information report ($temp_win\report.html: Path not found)." \
+          <<<"$(probe dialog "Brisktune Pro")" && pass "a report that cannot be written is reported" \
+          || fail "message for the unwritten report: $(probe dialog "Brisktune Pro" | tr '\n' ',')"
+        shot 30-report-not-written
+        probe answer "Brisktune Pro" OK >/dev/null
+        absent gone "Brisktune Pro" 5 "$sysinfo_title" >/dev/null || fail "the report's failure message still open"
+        sleep 1
+        [ -e "$opened" ] && fail "the shell was asked to open a report that was not written" \
+          || pass "nothing opened for the unwritten report"
+      else
+        fail "no message when the report cannot be written"
+      fi
+      mv "$temp_dir.away" "$temp_dir"
+    else
+      fail "the program's TEMP folder \"$temp_win\" is not in the prefix"
+    fi
     probe click "$sysinfo_title" Button "View Report in Browser" >/dev/null || fail "cannot click View Report in Browser"
     # The report asks Wine's WMI for every category first, which takes a while there.
     for _ in $(seq 1 600); do [ -s "$opened" ] && break; sleep 0.1; done
@@ -441,9 +467,10 @@ PAGES
        && tail -c 9 "$opened" | grep -qF '</HTML>'; then
       pass "the report was written and opened by the shell"
     else
-      # Known gap under Wine, still open: no report reaches the shell's "open" here.
-      echo "KNOWN GAP: the shell did not open a whole report ($(head -c 40 "$opened" 2>/dev/null | tr -d '\r\n'))"
+      fail "the shell did not open a whole report ($(head -c 40 "$opened" 2>/dev/null | tr -d '\r\n'))"
     fi
+    absent none "Brisktune Pro" 1 "$sysinfo_title" >/dev/null || fail "a message came with the written report"
+    shot 31-report-opened
     probe close "$sysinfo_title" >/dev/null
     probe wait "$main_title" 10 >/dev/null && pass "main window back after $sysinfo_title" \
       || fail "main window not back after $sysinfo_title"
@@ -453,6 +480,81 @@ PAGES
   wine reg delete 'HKCR\BrisktuneSmokeReport' /f >/dev/null 2>&1 || true
   wine reg add 'HKCR\.html' /ve /d "${html_class:-htmlfile}" /f >/dev/null 2>&1 || true
   probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
+
+  # --- The One Button Auto Tuner run to its end ------------------------------------------
+  # The 32-bit program on this 64-bit prefix: no defragmentation, seven one-second pauses.
+  # The Safe preset sets Wine's own services to start automatically; their start types are
+  # put back afterwards, so the prefix's next runs start the services they always did.
+  tuner_title="One Button Auto Tuner"
+  services_key='HKLM\System\CurrentControlSet\Services'
+  services_saved="$WINEPREFIX/drive_c/services-before-tuner.reg"
+  rm -f "$services_saved"
+  wine reg export "$services_key" 'C:\services-before-tuner.reg' /y >/dev/null 2>&1 \
+    || fail "cannot save the services' start types"
+  sleep 0.3
+  probe click "$main_title" BrisktunePanel "Auto Tuner" >/dev/null || fail "cannot click Auto Tuner"
+  if probe wait "$tuner_title" 10 >/dev/null; then
+    pass "$tuner_title opened"
+    probe click "$tuner_title" Button "Tune It Up!" >/dev/null || fail "cannot click Tune It Up!"
+    tuner_started=$(date +%s)
+    status_of() { probe list "$tuner_title" | grep -E "^Static\|$1\|1\|" | cut -d'|' -f2; }
+    # The file-sharing question, asked though the run silences the pages' confirmations,
+    # while the services step's status is shown; answered as a user unsure of it would.
+    if probe wait "File and Printer Sharing" 120 >/dev/null; then
+      grep -qF "Are you currently using File and/or Printer Sharing on this computer?" \
+        <<<"$(probe dialog "File and Printer Sharing")" && pass "the file-sharing question" || fail "file-sharing question text"
+      [ "$(status_of "Apply Safe Services Settings")" = "Apply Safe Services Settings" ] \
+        && pass "the services step's status shown while it asks" || fail "status at the question: $(probe list "$tuner_title" | grep '^Static' | tr '\n' ',')"
+      probe answer "File and Printer Sharing" Yes >/dev/null || fail "cannot answer the file-sharing question"
+    else
+      fail "no file-sharing question"
+    fi
+    # A step runs (or its pause follows it): the window answers and shows the step's status.
+    running=""
+    for _ in $(seq 1 50); do
+      running=$(status_of "(Apply Safe Services Settings|Enabling Processor Check Routine)" || true)
+      [ -n "$running" ] && break
+      sleep 0.2
+    done
+    if [ -n "$running" ]; then
+      shot 32-auto-tuner-step
+      pass "a step's status is shown while the run goes on: \"$running\""
+    else
+      fail "no step status while the run goes on: $(probe list "$tuner_title" | grep '^Static' | tr '\n' ',')"
+    fi
+    closing="Brisktune has finished automatically optimizing your computer.  When you close Brisktune, you will be asked to reboot.  It is recommended that you choose \"YES\"."
+    if probe wait "Brisktune Pro" 120 >/dev/null; then
+      echo "  the run took $(( $(date +%s) - tuner_started )) s to its closing message"
+      grep -qF "$closing" <<<"$(probe dialog "Brisktune Pro")" && pass "the closing message" \
+        || fail "closing message: $(probe dialog "Brisktune Pro" | tr '\n' ',')"
+      [ "$(status_of "Finished optimizing.  Please reboot.")" = "Finished optimizing.  Please reboot." ] \
+        && pass "the finished status under the closing message" || fail "status at the end: $(probe list "$tuner_title" | grep '^Static' | tr '\n' ',')"
+      shot 33-auto-tuner-done
+      probe answer "Brisktune Pro" OK >/dev/null || fail "cannot close the closing message"
+      absent gone "$tuner_title" 10 "$main_title" >/dev/null && pass "the tuner's window closes after the run" \
+        || fail "the tuner's window stayed open"
+    else
+      fail "no closing message within 120 s: $(probe list "$tuner_title" | grep '^Static' | tr '\n' ',')"
+    fi
+    # The program still answers: the main window is there and changes category on a click.
+    if probe wait "$main_title" 10 >/dev/null; then
+      probe click "$main_title" BrisktunePanel "Maintenance" >/dev/null || fail "cannot click Maintenance after the run"
+      sleep 0.5
+      listing=$(probe list "$main_title")
+      has_child "BrisktunePanel|Maintenance Widgets|1" && pass "the program answers after the run" \
+        || fail "the main window did not change category after the run"
+      probe click "$main_title" BrisktunePanel "Tweaks" >/dev/null || true
+    else
+      fail "main window not back after the run"
+    fi
+  else
+    fail "$tuner_title did not open"
+  fi
+  if [ -s "$services_saved" ]; then
+    wine reg import 'C:\services-before-tuner.reg' >/dev/null 2>&1 || fail "cannot put the services' start types back"
+    rm -f "$services_saved"
+  fi
+  wine reg delete "$session_key" /v ProcessorControl /f >/dev/null 2>&1 || true
 
   # --- Exit from the menu ends the program ----------------------------------------------
   # File: Create, Change, Remove Password, Create Restore Point, Exit -> item 104.
@@ -499,7 +601,7 @@ if probe wait "$main_title" 20 >/dev/null; then
     toc=$(probe tree "$help_title")
     [ -n "$want" ] && [ "$toc" = "$want" ] && pass "viewer lists the contents ($(tr '\n' ',' <<<"$toc"))" \
       || fail "viewer contents: got [$(tr '\n' ',' <<<"$toc")], expected [$(tr '\n' ',' <<<"$want")]"
-    shot 30-help
+    shot 40-help
     probe close "$help_title" >/dev/null
     absent gone "$help_title" 5 "$main_title" >/dev/null && pass "help viewer closed" || fail "help viewer still open"
   else
