@@ -44,6 +44,12 @@ constexpr CliCommand kCommands[] = {
      [](const std::vector<std::string>& args, std::string_view) {
        return bt::cli::CleanSearchCommand(args, std::cout, std::cerr);
      }},
+    {"disk-sizes", "disk-sizes FOLDER",
+     "The disk usage page's size count of each top-level folder of a folder of this\n"
+     "      machine (Linux), read only: prints \"BYTES<tab>NAME\" for each.",
+     [](const std::vector<std::string>& args, std::string_view) {
+       return bt::cli::DiskSizesCommand(args, std::cout, std::cerr);
+     }},
     {"pages", "pages [--machine NAME|FOLDER] [--json]",
      "List the settings pages that status, plan and apply run.", &bt::cli::PagesCommand},
     {"status", "status PAGE|--all [--json]",
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
     if (name == c.name) {
       std::vector<std::string> args(argv + 2, argv + argc);
       // The older commands have no help of their own: their row of the table tells it.
-      if (args.size() == 1 && args[0] == "--help" && (c.name == "scenario" || c.name == "clean-search")) {
+      if (args.size() == 1 && args[0] == "--help" && (c.name == "scenario" || c.name == "clean-search" || c.name == "disk-sizes")) {
         std::cout << "Usage: brisktune-cli " << c.usage << "\n  " << c.summary << "\n";
         return 0;
       }

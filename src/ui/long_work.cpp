@@ -59,7 +59,7 @@ LongWork::Run LongWork::Begin() {
   running_ = true;
   stop_ = false;
   closeAsked_ = false;
-  ticks_ = pumps_ = 0;
+  ticks_ = pumps_ = repaints_ = 0;
   longestGap_ = longestUnserved_ = 0;
   ui_.SetWaitCursor(true);
   lastServed_ = SteadyNow();
@@ -92,12 +92,17 @@ bool LongWork::Tick() {
   lastTick_ = now;
   ++ticks_;
   if (pumps_ == 0 || now - lastPump_ >= kPumpIntervalMs) {
+    const bool repaint = pumps_ == 0 || now - lastRepaint_ >= kRepaintIntervalMs;
     lastPump_ = now;
     ++pumps_;
     const std::uint32_t waited = SteadyNow() - lastServed_;
     if (waited > longestUnserved_) longestUnserved_ = waited;
     ui_.DoEvents();
-    ui_.Repaint();
+    if (repaint) {
+      lastRepaint_ = now;
+      ++repaints_;
+      ui_.Repaint();
+    }
     lastServed_ = SteadyNow();
   }
   // A window unloaded without being asked (the program ending) stops its work too.

@@ -19,13 +19,18 @@ WorkClock SteadyMilliseconds();
 // What a page holds while it works on its own thread: a walk, a delete, a progress run.
 // One run at a time (a button pressed twice starts nothing); a stop flag that a Stop
 // button or closing the window sets; the wait cursor for the length of a run; and Tick,
-// called per item, which checks the flag and, at a rate bounded by the clock rather
+// called per item, which checks the flag and, at rates bounded by the clock rather
 // than by the items, lets window messages run and repaints the windows.
 class LongWork {
  public:
   // Messages run at most once in this many milliseconds (and at the first tick of a run,
-  // so that a click made as the work starts is handled at once).
-  static constexpr std::uint32_t kPumpIntervalMs = 100;
+  // so that a click made as the work starts is handled at once). Short enough that an
+  // item running past it, or a busy machine, still leaves no message waiting 100 ms.
+  static constexpr std::uint32_t kPumpIntervalMs = 30;
+  // The windows are brought up to date with the model at most once in this many
+  // milliseconds, at a pump (and at the first): under Wine a repaint of a list that grows
+  // by thousands of rows costs far more than letting messages run.
+  static constexpr std::uint32_t kRepaintIntervalMs = 250;
 
   // Work of a window: closing it mid-run stops the work, and the window goes when the
   // run has ended (see QueryClose).
@@ -61,7 +66,8 @@ class LongWork {
   bool Running() const { return running_; }
 
   // Per item: true to go on, false once the stop flag is set (or the window is gone).
-  // Lets messages run and repaints when the last time was kPumpIntervalMs ago or more.
+  // Lets messages run when the last time was kPumpIntervalMs ago or more, and repaints
+  // then when the last repaint was kRepaintIntervalMs ago or more.
   bool Tick();
 
   // Between items of a work that waits (a pause): sleeps up to ms, at most one pump
@@ -77,10 +83,11 @@ class LongWork {
   bool QueryClose();
 
   // Of the last run (the current one while it goes): the longest time between two ticks,
-  // the ticks and the message pumps.
+  // the ticks, the message pumps and the repaints.
   std::uint32_t LongestGapMs() const { return longestGap_; }
   long Ticks() const { return ticks_; }
   long Pumps() const { return pumps_; }
+  long Repaints() const { return repaints_; }
   // The longest time messages waited unserved, on the process's steady clock whatever the
   // work's clock: from the start of the run or the end of a pump (its repaint done) to
   // the next pump or the end of the run.
@@ -96,9 +103,9 @@ class LongWork {
   bool running_ = false;
   bool stop_ = false;
   bool closeAsked_ = false;
-  std::uint32_t lastTick_ = 0, lastPump_ = 0, longestGap_ = 0;
+  std::uint32_t lastTick_ = 0, lastPump_ = 0, lastRepaint_ = 0, longestGap_ = 0;
   std::uint32_t lastServed_ = 0, longestUnserved_ = 0;
-  long ticks_ = 0, pumps_ = 0;
+  long ticks_ = 0, pumps_ = 0, repaints_ = 0;
 };
 
 // Waits at least `seconds` whole-second boundaries of the machine's clock as part of

@@ -9,7 +9,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <map>
+#include <sstream>
 
+#include "cli/host_commands.h"
 #include "platform/tree_walk.h"
 
 namespace bt::host {
@@ -95,6 +97,30 @@ TEST_F(HostFilesTest, TheTreeWalkDoesNotFollowALinkBackUp) {
   EXPECT_EQ(paths, (std::vector<std::string>{"C:\\Temp", "C:\\Temp\\Deep", "C:\\Temp\\Deep\\b.chk",
                                              "C:\\Temp\\Loop", "C:\\Temp\\a.TMP", "C:\\Temp\\keep.txt",
                                              "C:\\Temp\\link.txt", "C:\\top.txt"}));
+}
+
+// What the benchmark compares with du: each top-level folder's files, the link back up
+// the tree and the link to a file adding nothing, files at the top in no folder.
+TEST_F(HostFilesTest, DiskSizesCountsEachTopLevelFolderOnce) {
+  fs::create_directory(root / "Empty");
+  fs::create_directory_symlink(root / "Temp", root / "Elsewhere");
+  std::ostringstream out, err;
+  ASSERT_EQ(cli::DiskSizesCommand({root.string()}, out, err), 0) << err.str();
+  std::multimap<std::string, std::string> lines;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    lines.emplace(line.substr(tab + 1), line.substr(0, tab));
+  }
+  EXPECT_EQ(lines, (std::multimap<std::string, std::string>{{"Temp", "7008"}, {"Empty", "0"}, {"Elsewhere", "0"}}));
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{}, {(root / "top.txt").string()}, {(root / "Missing").string()}, {root.string(), "x"}}) {
+    std::ostringstream o, e;
+    EXPECT_EQ(cli::DiskSizesCommand(wrong, o, e), 2);
+    EXPECT_TRUE(o.str().empty());
+  }
 }
 
 }  // namespace

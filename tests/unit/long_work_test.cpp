@@ -40,21 +40,22 @@ TEST_F(LongWorkTest, RefusesASecondStartWhileOneRuns) {
   EXPECT_TRUE(work.Begin());
 }
 
-TEST_F(LongWorkTest, TickPumpsAtMostTenTimesASecondWhateverTheItemRate) {
+TEST_F(LongWorkTest, TickPumpsAndRepaintsAtBoundedRatesWhateverTheItemRate) {
   struct Case {
     std::uint32_t start;      // the clock at the first item
     std::uint32_t msPerItem;  // 0: the clock stands still
     int items;
-    long pumps;  // -1: only the bound is checked
+    long pumps;     // -1: only the bounds are checked
+    long repaints;  // -1: only the bounds are checked
   };
   const Case cases[] = {
-      {0, 0, 5000, 1},            // a burst within one clock reading: the first tick's pump only
-      {0, 1, 2001, 21},           // 0, 100, ..., 2000 ms
-      {0, 7, 300, -1},            // 2.1 s of items that do not divide 100 ms
-      {1000, 99, 11, 6},          // just under the interval: every other item
-      {0, 100, 10, 10},           // exactly the interval: each item
-      {0, 250, 8, 8},             // slower than the interval: each item, never more
-      {0xFFFFFF00u, 1, 1001, 11}, // the tick count wraps meanwhile
+      {0, 0, 5000, 1, 1},             // a burst within one clock reading: the first tick's pump only
+      {0, 1, 2001, 67, 8},            // pumps at 0, 30, ..., 1980 ms; repaints at 0, 270, 540, ..., 1890
+      {0, 7, 300, -1, -1},            // 2.1 s of items that do not divide the intervals
+      {1000, 29, 11, 6, 2},           // just under the pump interval: every other item; repaints at 0 and 290 ms
+      {0, 30, 10, 10, 2},             // exactly the pump interval: each item; repaints at 0 and 270 ms
+      {0, 250, 8, 8, 8},              // slower than both: each item, never more
+      {0xFFFFFF00u, 1, 1001, 34, 4},  // the tick count wraps meanwhile
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "start " << c.start << ", " << c.msPerItem << " ms per item");
@@ -70,11 +71,16 @@ TEST_F(LongWorkTest, TickPumpsAtMostTenTimesASecondWhateverTheItemRate) {
     EXPECT_EQ(w.Ticks(), c.items);
     EXPECT_LE(w.Pumps(), static_cast<long>(elapsed / LongWork::kPumpIntervalMs) + 1);
     EXPECT_LE(w.Pumps(), c.items);
+    EXPECT_LE(w.Repaints(), static_cast<long>(elapsed / LongWork::kRepaintIntervalMs) + 1);
+    EXPECT_LE(w.Repaints(), w.Pumps()) << "a repaint only comes with a pump";
     if (c.pumps >= 0) {
       EXPECT_EQ(w.Pumps(), c.pumps);
     }
+    if (c.repaints >= 0) {
+      EXPECT_EQ(w.Repaints(), c.repaints);
+    }
     EXPECT_EQ(u.doEvents, w.Pumps());
-    EXPECT_EQ(u.repaints, w.Pumps()) << "each pump repaints the windows";
+    EXPECT_EQ(u.repaints, w.Repaints());
   }
 }
 
@@ -83,8 +89,10 @@ TEST_F(LongWorkTest, TheFirstTickOfARunPumps) {
     LongWork::Run r = work.Begin();
     EXPECT_TRUE(work.Tick());
     EXPECT_EQ(work.Pumps(), 1);
+    EXPECT_EQ(work.Repaints(), 1) << "the work's first state is shown at once";
   }
   EXPECT_EQ(ui.doEvents, 2);  // the clock never moved: the second run still pumps at once
+  EXPECT_EQ(ui.repaints, 2);
 }
 
 TEST_F(LongWorkTest, StopTakesEffectAtTheNextTickAndANewRunClearsIt) {
@@ -303,7 +311,8 @@ TEST(PauseTest, SleepsInSlicesAndRunsMessagesAsTheyArrive) {
   // Two boundaries from 0.4 s: ends at 2 s on this clock, not before.
   EXPECT_GE(clock.now, 2000u);
   EXPECT_LT(clock.now, 2100u);
-  EXPECT_LT(clock.looks, 100u) << "the pause looked at the clock without sleeping between";
+  // A few looks per slice; a pause that spun would look about once per millisecond.
+  EXPECT_LT(clock.looks, 4 * 2000u / LongWork::kPumpIntervalMs) << "the pause looked at the clock without sleeping between";
   for (std::uint32_t ms : ui.sleeps) EXPECT_LE(ms, LongWork::kPumpIntervalMs) << "a slice longer than a pump interval";
   // The message that woke the fifth sleep ran at once: the tick after it came too soon to pump.
   EXPECT_EQ(std::count(ui.pumpedAfter.begin(), ui.pumpedAfter.end(), 5u), 1);
