@@ -139,9 +139,11 @@ std::vector<Named> Actions(const std::string& image) {
     out.push_back({window + " every box set", onPage([](tweaks::TweakPage& p) { SetEveryBox(p, true); }), false});
     out.push_back({window + " every box cleared", onPage([](tweaks::TweakPage& p) { SetEveryBox(p, false); }), false});
   }
-  for (auto [id, name] : {std::pair{services::PresetId::Default, "default"}, std::pair{services::PresetId::BareBones, "bare bones"},
-                          std::pair{services::PresetId::PowerUser, "power user"}, std::pair{services::PresetId::Safe, "safe"}})
+  for (auto [presetId, name] : {std::pair{services::PresetId::Default, "default"}, std::pair{services::PresetId::BareBones, "bare bones"},
+                                std::pair{services::PresetId::PowerUser, "power user"}, std::pair{services::PresetId::Safe, "safe"}}) {
+    const services::PresetId id = presetId;  // clang before 16 cannot capture a structured binding
     out.push_back({std::string("preset ") + name, [id](ProgramRun& r) { services::ApplyPreset(r.App(), id); }});
+  }
   out.push_back({"auto tuner", [](ProgramRun& r) {
                    auto& tuner = r.App().forms.Show<autotuner::FrmAutoTuner>(r.App().forms.Loaded("frmmain"));
                    tuner.Command1_Click();
