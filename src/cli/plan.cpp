@@ -7,6 +7,7 @@
 #include "cleaner/frm_diskcleaner.h"
 #include "kit/app.h"
 #include "kit/tweak_page.h"
+#include "platform/change_text.h"
 #include "platform/reg_file.h"
 #include "platform/text.h"
 #include "services/frm_services.h"
@@ -124,16 +125,6 @@ bool Comparable(const tweaks::TweakWrite& w) {
   return w.op == Op::Dword || w.op == Op::Sz || w.op == Op::Binary || w.op == Op::DeleteValue;
 }
 
-const char* HiveName(Hive h) {
-  switch (h) {
-    case Hive::ClassesRoot: return "HKCR";
-    case Hive::CurrentUser: return "HKCU";
-    case Hive::Users: return "HKU";
-    case Hive::LocalMachine: break;
-  }
-  return "HKLM";
-}
-
 }  // namespace
 
 std::vector<PageEntry> TweakPages(CliSession& s) {
@@ -212,7 +203,7 @@ PageStatus StatusOf(CliSession& s, const std::string& name) {
   const std::uint32_t view = app.session.registryView.ViewFlags();
   Registry& reg = app.machine.registry;
   auto read = [&](const tweaks::TweakWrite& w, ValueState* st) {
-    st->hive = HiveName(w.hive);
+    st->hive = HiveText(w.hive);
     st->key = w.key;
     st->name = w.name;
     RawKey key = 0;

@@ -35,16 +35,6 @@ std::string Join(std::string head, const std::string& rest) {
   return head;
 }
 
-std::string HiveText(Hive h) {
-  switch (h) {
-    case Hive::ClassesRoot: return "HKCR";
-    case Hive::CurrentUser: return "HKCU";
-    case Hive::LocalMachine: return "HKLM";
-    case Hive::Users: return "HKU";
-  }
-  return "?";
-}
-
 std::string ValueNameText(std::string_view name) { return name.empty() ? "@" : PlainWord(name); }
 
 // A line of words joined by blanks; an empty word adds nothing. Appending (not
@@ -216,6 +206,16 @@ std::string Text(const FirewallChange& c) {
 }
 
 }  // namespace
+
+std::string HiveText(Hive h) {
+  switch (h) {
+    case Hive::ClassesRoot: return "HKCR";
+    case Hive::CurrentUser: return "HKCU";
+    case Hive::LocalMachine: return "HKLM";
+    case Hive::Users: return "HKU";
+  }
+  return "?";
+}
 
 std::string QuotedWord(std::string_view text) {
   std::string out = "\"";

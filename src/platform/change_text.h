@@ -19,6 +19,8 @@ std::string PlainWord(std::string_view text);
 // Stored data as a scenario writes it: dword N, sz "text", multi_sz "a" "b", binary 01 02,
 // none, and raw TYPE HEX for data no typed form gives back (a 2-byte dword, an sz
 // without its NUL).
+// A hive as the scenarios write it: HKLM, HKCU, HKCR, HKU.
+std::string HiveText(Hive hive);
 std::string RegDataText(const RegValue& value);
 std::string StartTypeText(std::uint32_t startType);
 std::string RunStateText(RunState state);

@@ -6,44 +6,24 @@
 #include <set>
 
 #include "platform/name_pattern.h"
+#include "platform/change_text.h"
 #include "platform/reg_file.h"
 #include "platform/text.h"
 #include "platform/tree_walk.h"
+#include "platform/wmi_providers.h"
 
 namespace bt {
 namespace {
 
 constexpr Status kBadPathname = 161;
 constexpr Status kDirectoryInvalid = 267;  // ERROR_DIRECTORY: a file where a folder was meant
-constexpr std::uint32_t kGenericRead = 0x80000000u;
-constexpr std::uint32_t kGenericWrite = 0x40000000u;
-constexpr std::uint32_t kGenericAll = 0x10000000u;
 constexpr std::uint32_t kSettableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive | 0x100 |
                                               0x1000 | 0x2000;
 constexpr HResult kFirewallNotFound = static_cast<HResult>(0x80070002);
 constexpr HResult kFirewallInvalidArg = static_cast<HResult>(0x80070057);
-constexpr std::int64_t kWbemTypeMismatch = 0x80041005;  // StdRegProv's ReturnValue for a value of another type
 
 bool IsHiveKey(RawKey key) { return key >= ToRaw(Hive::ClassesRoot) && key <= ToRaw(Hive::Users); }
 bool IsAbsent(Status s) { return s == kFileNotFound || s == kPathNotFound; }
-
-std::uint32_t GrantedRights(std::uint32_t sam) {
-  std::uint32_t g = sam & ~(kKeyViewMask | kGenericRead | kGenericWrite | kGenericAll | kMaximumAllowed);
-  if (sam & kGenericRead) g |= kKeyRead;
-  if (sam & kGenericWrite) g |= kKeyWrite;
-  if (sam & (kGenericAll | kMaximumAllowed)) g |= kKeyAllAccess;
-  return g;
-}
-
-const char* HiveName(Hive h) {
-  switch (h) {
-    case Hive::ClassesRoot: return "HKCR";
-    case Hive::CurrentUser: return "HKCU";
-    case Hive::Users: return "HKU";
-    case Hive::LocalMachine: break;
-  }
-  return "HKLM";
-}
 
 std::optional<Hive> ParseHive(std::string_view name) {
   if (IEquals(name, "HKEY_LOCAL_MACHINE") || IEquals(name, "HKLM")) return Hive::LocalMachine;
@@ -54,7 +34,7 @@ std::optional<Hive> ParseHive(std::string_view name) {
 }
 
 std::string KeyId(const RegKeyPlace& p) {
-  std::string id = HiveName(p.hive);
+  std::string id = HiveText(p.hive);
   if (!p.path.empty()) id += "\\" + p.path;
   return FoldCase(id);
 }
@@ -92,63 +72,9 @@ std::string SortKey(std::string_view name) {
   return k;
 }
 
-std::optional<std::uint32_t> DwordOf(const RegValue& v) {
-  if (v.data.empty() || v.data.size() > 4) return std::nullopt;
-  std::uint32_t n = 0;
-  for (std::size_t i = 0; i < v.data.size(); ++i) n |= static_cast<std::uint32_t>(v.data[i]) << (8 * i);
-  return n;
-}
-
 RegValue DwordValue(std::uint32_t n) {
   return RegValue{kRegDword, {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
                               static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)}};
-}
-
-// ---- Command lines ---------------------------------------------------------------------
-
-std::vector<std::string> SplitCommandLine(std::string_view cl) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < cl.size()) {
-    while (i < cl.size() && (cl[i] == ' ' || cl[i] == '\t')) ++i;
-    if (i >= cl.size()) break;
-    std::string tok;
-    bool quoted = false;
-    for (; i < cl.size(); ++i) {
-      char c = cl[i];
-      if (c == '"')
-        quoted = !quoted;
-      else if ((c == ' ' || c == '\t') && !quoted)
-        break;
-      else
-        tok += c;
-    }
-    out.push_back(std::move(tok));
-  }
-  return out;
-}
-
-// "regedit.exe /s FILE...": the files it imports; nothing for any other command (without
-// /s regedit asks the user first).
-std::optional<std::vector<std::string>> RegeditImport(std::string_view commandLine) {
-  std::vector<std::string> tokens = SplitCommandLine(commandLine);
-  if (tokens.empty()) return std::nullopt;
-  std::string_view prog = tokens[0];
-  if (std::size_t slash = prog.find_last_of("\\/"); slash != std::string_view::npos) prog = prog.substr(slash + 1);
-  if (!IEquals(prog, "regedit") && !IEquals(prog, "regedit.exe")) return std::nullopt;
-  bool silent = false;
-  std::vector<std::string> files;
-  for (std::size_t i = 1; i < tokens.size(); ++i) {
-    const std::string& t = tokens[i];
-    if (!t.empty() && (t[0] == '/' || t[0] == '-')) {
-      if (!IEquals(std::string_view(t).substr(1), "s")) return std::nullopt;
-      silent = true;
-    } else {
-      files.push_back(t);
-    }
-  }
-  if (!silent || files.empty()) return std::nullopt;
-  return files;
 }
 
 // ---- WMI object paths ------------------------------------------------------------------
@@ -185,38 +111,6 @@ std::optional<std::string> PathKey(std::string_view path, std::string_view key) 
   return std::nullopt;
 }
 
-const WmiValue* Arg(const WmiArgs& in, std::string_view name) {
-  for (const auto& [k, v] : in)
-    if (IEquals(k, name) && !std::holds_alternative<WmiNull>(v)) return &v;
-  return nullptr;
-}
-template <class T>
-const T* ArgAs(const WmiArgs& in, std::string_view name) {
-  const WmiValue* v = Arg(in, name);
-  return v ? std::get_if<T>(v) : nullptr;
-}
-
-const char* StateText(RunState s) {
-  switch (s) {
-    case RunState::Running: return "Running";
-    case RunState::StartPending: return "Start Pending";
-    case RunState::StopPending: return "Stop Pending";
-    case RunState::Paused: return "Paused";
-    case RunState::Stopped: break;
-  }
-  return "Stopped";
-}
-
-const char* StartModeText(std::uint32_t t) {
-  switch (t) {
-    case kStartBoot: return "Boot";
-    case kStartSystem: return "System";
-    case kStartAuto: return "Auto";
-    case kStartManual: return "Manual";
-    case kStartDisabled: return "Disabled";
-    default: return "Unknown";
-  }
-}
 
 // ---- File paths ------------------------------------------------------------------------
 
@@ -257,11 +151,6 @@ std::optional<PlainPath> Plain(std::string_view raw, Status* err) {
   return out;
 }
 
-int ShellResult(Status s) {
-  if (s == kFileNotFound || s == kPathNotFound || s == kInvalidName) return 2;
-  return static_cast<int>(s);
-}
-
 bool IsDrivePath(std::string_view p) {
   return p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
          (p[2] == '\\' || p[2] == '/');
@@ -296,7 +185,7 @@ struct MachineOverlay::Impl {
       if (ks != nullptr && ks->kind == Kind::Gone) return kFileNotFound;
       if (ks == nullptr || ks->kind == Kind::Base)
         if (Status s = ProbeBase(at, sam); s != kOk) return s;
-      *out = NewHandle(at, GrantedRights(sam));
+      *out = NewHandle(at, GrantedKeyRights(sam));
       return kOk;
     }
 
@@ -307,7 +196,7 @@ struct MachineOverlay::Impl {
       if (Status s = Reach(parent, subKey, sam, &at, &parentRights); s != kOk) return s;
       if (Status s = CreateAt(at, sam, IsHiveKey(parent) || (parentRights & kKeyCreateSubKey) != 0); s != kOk)
         return s;
-      *out = NewHandle(at, GrantedRights(sam));
+      *out = NewHandle(at, GrantedKeyRights(sam));
       return kOk;
     }
 
@@ -786,7 +675,7 @@ struct MachineOverlay::Impl {
     }
     void Patch(ServiceStatus* st) {
       if (auto start = impl_.registry.Edited(KeyOf(st->name), "Start"); start && *start)
-        if (auto n = DwordOf(**start)) st->startType = *n;
+        if (auto n = RegDwordOf(**start)) st->startType = *n;
       if (auto it = states_.find(FoldCase(st->name)); it != states_.end()) st->state = it->second;
     }
     Impl& impl_;
@@ -1119,7 +1008,7 @@ struct MachineOverlay::Impl {
 
     Status Run(std::string_view commandLine, bool wait, WindowStyle, std::uint32_t* exitCode) override {
       std::uint32_t code = 0;
-      if (auto import = RegeditImport(commandLine)) {
+      if (auto import = RegeditImportFiles(commandLine)) {
         for (const std::string& file : *import) {
           std::string bytes;
           bool ok = impl_.files.ReadFile(file, &bytes) == kOk;
@@ -1138,54 +1027,8 @@ struct MachineOverlay::Impl {
     }
 
     int DeleteFiles(std::string_view path, std::uint32_t flags) override {
-      Files& files = impl_.files;
-      const bool recycle = (flags & kFofAllowUndo) != 0;
-      // What is in a folder, deepest first, up to the first failure (where the shell stops).
-      auto deleteContents = [&](const std::string& folder) -> int {
-        int r = 0;
-        WalkOptions contents;
-        contents.postOrder = true;
-        const WalkResult walk = WalkTree(
-            files, folder,
-            [&](const WalkItem& it) {
-              if (it.event == WalkEvent::Unreadable) r = ShellResult(it.status);
-              else if (it.event == WalkEvent::Leave) r = ShellResult(files.RemoveFolder(it.path));
-              else if (!it.entry.IsDirectory()) r = ShellResult(files.DeleteFile(it.path));
-              return r != 0 ? WalkAction::Stop : WalkAction::Continue;
-            },
-            contents);
-        if (walk.status != kOk && walk.status != kFileNotFound) return ShellResult(walk.status);
-        return r;
-      };
-      // One item, never following a junction: a junction is removed, its target kept.
-      auto deleteOne = [&](const std::string& item, std::uint32_t attrs) -> int {
-        const bool folder = (attrs & kAttrDirectory) != 0, junction = (attrs & kAttrReparsePoint) != 0;
-        if (recycle) {
-          if (!folder && (attrs & kAttrReadOnly)) return static_cast<int>(kAccessDenied);
-          return ShellResult(impl_.files.Recycle(item));
-        }
-        if (!folder) return ShellResult(files.DeleteFile(item));
-        if (!junction)
-          if (int r = deleteContents(item); r != 0) return r;
-        return ShellResult(files.RemoveFolder(item));
-      };
-
-      std::size_t slash = path.find_last_of("\\/");
-      std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-      if (last.find_first_of("*?") != std::string_view::npos) {
-        std::vector<FileEntry> matches;
-        if (Status s = files.Find(path, &matches); s != kOk) return ShellResult(s);
-        std::string folder(path.substr(0, slash));
-        for (const FileEntry& e : matches)
-          if (int r = deleteOne(folder + "\\" + e.name, e.attributes); r != 0) return r;
-        return 0;
-      }
-      std::uint32_t attrs = 0;
-      if (Status s = files.GetAttributes(path, &attrs); s != kOk) return ShellResult(s);
-      std::string item(path);
-      while (item.size() > 3 && (item.back() == '\\' || item.back() == '/')) item.pop_back();
-      if (item.size() <= 3) return static_cast<int>(kAccessDenied);  // a drive's root is not deleted
-      return deleteOne(item, attrs);
+      return ShellDeleteOnFiles(impl_.files, path, flags,
+                                [this](const std::string& item) { return impl_.files.Recycle(item); });
     }
 
     bool MatchSpec(std::string_view name, std::string_view pattern) override { return sh().MatchSpec(name, pattern); }
@@ -1255,8 +1098,8 @@ struct MachineOverlay::Impl {
         const std::string& n = std::get<std::string>(*name);
         ServiceStatus st;
         if (!impl_.services.Changed(n) || impl_.services.Query(n, &st) != kOk) continue;
-        if (row.Get("StartMode")) row.Put("StartMode", std::string(StartModeText(st.startType)));
-        if (row.Get("State")) row.Put("State", std::string(StateText(st.state)));
+        if (row.Get("StartMode")) row.Put("StartMode", std::string(Win32ServiceStartModeText(st.startType)));
+        if (row.Get("State")) row.Put("State", std::string(Win32ServiceStateText(st.state)));
         if (row.Get("Started")) row.Put("Started", st.state == RunState::Running);
       }
     }
@@ -1273,16 +1116,9 @@ struct MachineOverlay::Impl {
       for (const auto& [k, v] : in)
         if (!IEquals(k, "StartMode") && !std::holds_alternative<WmiNull>(v))
           impl_.Note("not kept: " + k + " of Win32_Service.Change on " + *name);
-      const WmiValue* mode = Arg(in, "StartMode");
+      const WmiValue* mode = WmiArg(in, "StartMode");
       if (!mode) return done(0);
-      const auto* text = std::get_if<std::string>(mode);
-      std::uint32_t start = 0;
-      if (text && IEquals(*text, "Automatic")) start = kStartAuto;
-      else if (text && IEquals(*text, "Manual")) start = kStartManual;
-      else if (text && IEquals(*text, "Disabled")) start = kStartDisabled;
-      else return done(21);  // Boot and System are for drivers only
-      Status s = impl_.services.SetStartType(*name, start);
-      return done(s == kOk ? 0 : s == kAccessDenied ? 2 : s == kInvalidParameter ? 21 : 8);
+      return done(Win32ServiceSetStartMode(impl_.services, *name, *mode));
     }
 
     HResult DeleteDataFile(std::string_view objectPath, WmiObject* out) {
@@ -1299,100 +1135,10 @@ struct MachineOverlay::Impl {
 
     // The registry provider runs as a native process: on a 64-bit machine it sees the 64-bit view.
     HResult RegistryMethod(std::string_view method, const WmiArgs& in, WmiObject* out) {
-      Registry& reg = impl_.registry;
-      const auto* hive = ArgAs<std::int64_t>(in, "hDefKey");
-      RawKey root = static_cast<RawKey>(static_cast<std::uint32_t>(hive ? *hive : ToRaw(Hive::LocalMachine)));
-      const auto* sub = ArgAs<std::string>(in, "sSubKeyName");
-      const std::string subKey = sub ? *sub : std::string();
-      const auto* valueName = ArgAs<std::string>(in, "sValueName");
-      const std::string name = valueName ? *valueName : std::string();
-      const std::uint32_t view = impl_.self.layout_.host64 ? kKeyWow64_64Key : 0;
-      auto done = [&](std::int64_t rv) {
-        out->Put("ReturnValue", rv);
-        return kS_OK;
-      };
-
-      struct Getter {
-        std::string_view method, out;
-        std::uint32_t type;
-      };
-      static constexpr Getter kGetters[] = {
-          {"GetStringValue", "sValue", kRegSz},       {"GetExpandedStringValue", "sValue", kRegExpandSz},
-          {"GetDWORDValue", "uValue", kRegDword},     {"GetBinaryValue", "uValue", kRegBinary},
-          {"GetMultiStringValue", "sValue", kRegMultiSz},
-      };
-      for (const Getter& g : kGetters) {
-        if (!IEquals(method, g.method)) continue;
-        out->Put(g.out, WmiNull{});
-        RegKey key;
-        if (Status s = OpenKey(reg, root, subKey, kKeyQueryValue | view, &key); s != kOk) return done(s);
-        RegValue v;
-        if (Status s = reg.QueryValue(key.get(), name, &v); s != kOk) return done(s);
-        if (v.type != g.type) return done(kWbemTypeMismatch);
-        switch (g.type) {
-          case kRegSz:
-          case kRegExpandSz: out->Put(g.out, FromRegSz(v.data)); break;
-          case kRegMultiSz: out->Put(g.out, FromRegMultiSz(v.data)); break;
-          case kRegBinary: out->Put(g.out, v.data); break;
-          default:
-            if (auto n = DwordOf(v)) out->Put(g.out, static_cast<std::int64_t>(*n));
-        }
-        return done(kOk);
-      }
-      if (IEquals(method, "EnumKey")) {
-        out->Put("sNames", WmiNull{});
-        RegKey key;
-        if (Status s = OpenKey(reg, root, subKey, kKeyEnumerateSubKeys | view, &key); s != kOk) return done(s);
-        WmiTexts names;
-        for (std::uint32_t i = 0;; ++i) {
-          std::string n;
-          Status s = reg.EnumKey(key.get(), i, &n);
-          if (s == kNoMoreItems) break;
-          if (s != kOk) return done(s);
-          names.push_back(std::move(n));
-        }
-        // WMI hands back no array at all for a key without subkeys.
-        if (!names.empty()) out->Put("sNames", std::move(names));
-        return done(kOk);
-      }
-      if (IEquals(method, "CreateKey")) {
-        RegKey key;
-        return done(CreateKey(reg, root, subKey, kKeyAllAccess | view, &key));
-      }
-      if (IEquals(method, "DeleteKey")) {
-        if (subKey.empty()) return done(kInvalidParameter);  // never a whole hive
-        return done(reg.DeleteKey(root, subKey, view));
-      }
-      if (IEquals(method, "DeleteValue")) {
-        RegKey key;
-        if (Status s = OpenKey(reg, root, subKey, kKeySetValue | view, &key); s != kOk) return done(s);
-        return done(reg.DeleteValue(key.get(), name));
-      }
-      std::optional<RegValue> value;
-      if (IEquals(method, "SetStringValue") || IEquals(method, "SetExpandedStringValue")) {
-        const auto* text = ArgAs<std::string>(in, "sValue");
-        if (!text) return kWbemInvalidParameter;
-        value = RegValue{IEquals(method, "SetStringValue") ? kRegSz : kRegExpandSz, ToRegSz(*text)};
-      } else if (IEquals(method, "SetMultiStringValue")) {
-        const auto* texts = ArgAs<WmiTexts>(in, "sValue");
-        if (!texts) return kWbemInvalidParameter;
-        value = RegValue{kRegMultiSz, ToRegMultiSz(*texts)};
-      } else if (IEquals(method, "SetDWORDValue")) {
-        const auto* n = ArgAs<std::int64_t>(in, "uValue");
-        if (!n) return kWbemInvalidParameter;
-        value = DwordValue(static_cast<std::uint32_t>(*n));
-      } else if (IEquals(method, "SetBinaryValue")) {
-        const auto* bytes = ArgAs<WmiBytes>(in, "uValue");
-        if (!bytes) return kWbemInvalidParameter;
-        value = RegValue{kRegBinary, *bytes};
-      }
-      if (value) {
-        RegKey key;
-        if (Status s = OpenKey(reg, root, subKey, kKeySetValue | view, &key); s != kOk) return done(s);
-        return done(reg.SetValue(key.get(), name, *value));
-      }
-      impl_.Note("not run: WMI StdRegProv." + std::string(method) + " (refused as unknown)");
-      return kWbemInvalidMethod;
+      const HResult hr = StdRegProvMethod(impl_.registry, impl_.self.layout_.host64, method, in, out);
+      if (hr == kWbemInvalidMethod)
+        impl_.Note("not run: WMI StdRegProv." + std::string(method) + " (refused as unknown)");
+      return hr;
     }
 
     Impl& impl_;

@@ -42,6 +42,19 @@ inline constexpr std::uint32_t kKeyRead = 0x20019;
 inline constexpr std::uint32_t kKeyWrite = 0x20006;
 inline constexpr std::uint32_t kKeyAllAccess = 0xF003F;
 inline constexpr std::uint32_t kMaximumAllowed = 0x02000000;
+inline constexpr std::uint32_t kGenericRead = 0x80000000u;
+inline constexpr std::uint32_t kGenericWrite = 0x40000000u;
+inline constexpr std::uint32_t kGenericAll = 0x10000000u;
+
+// The rights a key opened with `sam` grants: generic rights mapped to the key's own, the
+// view flags dropped.
+inline std::uint32_t GrantedKeyRights(std::uint32_t sam) {
+  std::uint32_t g = sam & ~(kKeyViewMask | kGenericRead | kGenericWrite | kGenericAll | kMaximumAllowed);
+  if (sam & kGenericRead) g |= kKeyRead;
+  if (sam & kGenericWrite) g |= kKeyWrite;
+  if (sam & (kGenericAll | kMaximumAllowed)) g |= kKeyAllAccess;
+  return g;
+}
 
 // Value data exactly as the registry stores it: texts (REG_SZ, REG_EXPAND_SZ,
 // REG_MULTI_SZ) are UTF-16LE bytes, with whatever terminator the writer stored.

@@ -4,6 +4,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/shell.h"
+
 namespace bt {
 namespace {
 
@@ -93,6 +95,67 @@ WalkResult WalkTree(Files& files, std::string_view folder, const TreeVisitor& vi
     stack.push_back(std::move(sub));
   }
   return result;
+}
+
+namespace {
+
+// SHFileOperation's result for a failure: a path not found reads as 2, as the shell gives it.
+int ShellResult(Status s) {
+  if (s == kFileNotFound || s == kPathNotFound || s == kInvalidName) return 2;
+  return static_cast<int>(s);
+}
+
+}  // namespace
+
+int ShellDeleteOnFiles(Files& files, std::string_view path, std::uint32_t flags,
+                       const std::function<Status(const std::string&)>& recycleItem) {
+  const bool recycle = (flags & kFofAllowUndo) != 0;
+  // What is in a folder, deepest first, up to the first failure (where the shell stops).
+  auto deleteContents = [&](const std::string& folder) -> int {
+    int r = 0;
+    WalkOptions contents;
+    contents.postOrder = true;
+    const WalkResult walk = WalkTree(
+        files, folder,
+        [&](const WalkItem& it) {
+          if (it.event == WalkEvent::Unreadable) r = ShellResult(it.status);
+          else if (it.event == WalkEvent::Leave) r = ShellResult(files.RemoveFolder(it.path));
+          else if (!it.entry.IsDirectory()) r = ShellResult(files.DeleteFile(it.path));
+          return r != 0 ? WalkAction::Stop : WalkAction::Continue;
+        },
+        contents);
+    if (walk.status != kOk && walk.status != kFileNotFound) return ShellResult(walk.status);
+    return r;
+  };
+  // One item, never following a junction: a junction is removed, its target kept.
+  auto deleteOne = [&](const std::string& item, std::uint32_t attrs) -> int {
+    bool folder = (attrs & kAttrDirectory) != 0, junction = (attrs & kAttrReparsePoint) != 0;
+    if (recycle) {
+      if (!folder && (attrs & kAttrReadOnly)) return static_cast<int>(kAccessDenied);
+      return ShellResult(recycleItem(item));
+    }
+    if (!folder) return ShellResult(files.DeleteFile(item));
+    if (!junction)
+      if (int r = deleteContents(item); r != 0) return r;
+    return ShellResult(files.RemoveFolder(item));
+  };
+
+  size_t slash = path.find_last_of("\\/");
+  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (last.find_first_of("*?") != std::string_view::npos) {
+    std::vector<FileEntry> matches;
+    if (Status s = files.Find(path, &matches); s != kOk) return ShellResult(s);
+    std::string folder(path.substr(0, slash));
+    for (const FileEntry& e : matches)
+      if (int r = deleteOne(folder + "\\" + e.name, e.attributes); r != 0) return r;
+    return 0;
+  }
+  std::uint32_t attrs = 0;
+  if (Status s = files.GetAttributes(path, &attrs); s != kOk) return ShellResult(s);
+  std::string item(path);
+  while (item.size() > 3 && (item.back() == '\\' || item.back() == '/')) item.pop_back();
+  if (item.size() <= 3) return static_cast<int>(kAccessDenied);  // a drive's root is not deleted
+  return deleteOne(item, attrs);
 }
 
 }  // namespace bt

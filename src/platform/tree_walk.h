@@ -72,4 +72,12 @@ struct WalkResult {
 WalkResult WalkTree(Files& files, std::string_view folder, const TreeVisitor& visit,
                     const WalkOptions& options = {});
 
+// The shell's delete (FO_DELETE) done over the Files seam, for the machines that have no
+// shell of their own: a name with wildcards deletes its matches; a folder goes with its
+// contents, deepest first, stopping at the first failure as the shell does; a junction is
+// removed and its target kept; FOF_ALLOWUNDO recycles instead (through `recycle`, the
+// machine's Recycle Bin). The shell's result code.
+int ShellDeleteOnFiles(Files& files, std::string_view path, std::uint32_t flags,
+                       const std::function<Status(const std::string&)>& recycle);
+
 }  // namespace bt

@@ -185,7 +185,9 @@ TEST(Files, DrivesInLetterOrderHoldTheCurrentAndTheWindowsDrive) {
   ASSERT_FALSE(drives.empty());
   for (std::size_t i = 0; i < drives.size(); ++i) {
     EXPECT_TRUE(drives[i].letter >= 'A' && drives[i].letter <= 'Z') << drives[i].letter;
-    if (i > 0) EXPECT_LT(drives[i - 1].letter, drives[i].letter);
+    if (i > 0) {
+      EXPECT_LT(drives[i - 1].letter, drives[i].letter);
+    }
   }
   auto has = [&](char letter) {
     return std::any_of(drives.begin(), drives.end(), [&](const DriveInfo& d) { return d.letter == letter; });

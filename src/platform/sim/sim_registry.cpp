@@ -9,9 +9,6 @@ namespace bt::sim {
 namespace {
 
 constexpr Status kBadPathname = 161;
-constexpr std::uint32_t kGenericRead = 0x80000000u;
-constexpr std::uint32_t kGenericWrite = 0x40000000u;
-constexpr std::uint32_t kGenericAll = 0x10000000u;
 constexpr std::string_view kWow = "Wow6432Node";
 
 // The order the registry keeps subkeys in: names compared in upper case.
@@ -20,14 +17,6 @@ std::string SortKey(std::string_view name) {
   for (char& c : k)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return k;
-}
-
-std::uint32_t GrantedRights(std::uint32_t sam) {
-  std::uint32_t g = sam & ~(kKeyViewMask | kGenericRead | kGenericWrite | kGenericAll | kMaximumAllowed);
-  if (sam & kGenericRead) g |= kKeyRead;
-  if (sam & kGenericWrite) g |= kKeyWrite;
-  if (sam & (kGenericAll | kMaximumAllowed)) g |= kKeyAllAccess;
-  return g;
 }
 
 // One key. Handles share ownership, so a deleted key stays readable as "deleted".
@@ -297,7 +286,7 @@ Status SimRegistry::OpenKey(RawKey parent, std::string_view subKey, std::uint32_
   if (Status s = impl_->Descend(parent, subKey, sam, &c, &access); s != kOk) return s;
   if (!c.pending.empty()) return kFileNotFound;
   if (impl_->Denied(FoldCase(c.node->FullPath()))) return kAccessDenied;
-  *out = impl_->NewHandle(c.node, GrantedRights(sam));
+  *out = impl_->NewHandle(c.node, GrantedKeyRights(sam));
   return kOk;
 }
 
@@ -309,7 +298,7 @@ Status SimRegistry::CreateKey(RawKey parent, std::string_view subKey, std::uint3
   if (impl_->Denied(impl_->FoldedPath(c))) return kAccessDenied;
   if (!c.pending.empty() && !Impl::IsHive(parent) && (access & kKeyCreateSubKey) == 0) return kAccessDenied;
   Node* n = impl_->Create(c.node, c.pending);
-  *out = impl_->NewHandle(n, GrantedRights(sam));
+  *out = impl_->NewHandle(n, GrantedKeyRights(sam));
   return kOk;
 }
 

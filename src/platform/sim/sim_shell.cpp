@@ -8,11 +8,6 @@
 namespace bt::sim {
 namespace {
 
-int ShellResult(Status s) {
-  if (s == kFileNotFound || s == kPathNotFound || s == kInvalidName) return 2;
-  return static_cast<int>(s);
-}
-
 bool IsDrivePath(std::string_view p) {
   return p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
          (p[2] == '\\' || p[2] == '/');
@@ -53,53 +48,7 @@ Status SimShell::Run(std::string_view commandLine, bool wait, WindowStyle style,
 }
 
 int SimShell::DeleteFiles(std::string_view path, std::uint32_t flags) {
-  const bool recycle = (flags & kFofAllowUndo) != 0;
-  // What is in a folder, deepest first, up to the first failure (where the shell stops).
-  auto deleteContents = [&](const std::string& folder) -> int {
-    int r = 0;
-    WalkOptions contents;
-    contents.postOrder = true;
-    const WalkResult walk = WalkTree(
-        files_, folder,
-        [&](const WalkItem& it) {
-          if (it.event == WalkEvent::Unreadable) r = ShellResult(it.status);
-          else if (it.event == WalkEvent::Leave) r = ShellResult(files_.RemoveFolder(it.path));
-          else if (!it.entry.IsDirectory()) r = ShellResult(files_.DeleteFile(it.path));
-          return r != 0 ? WalkAction::Stop : WalkAction::Continue;
-        },
-        contents);
-    if (walk.status != kOk && walk.status != kFileNotFound) return ShellResult(walk.status);
-    return r;
-  };
-  // One item, never following a junction: a junction is removed, its target kept.
-  auto deleteOne = [&](const std::string& item, std::uint32_t attrs) -> int {
-    bool folder = (attrs & kAttrDirectory) != 0, junction = (attrs & kAttrReparsePoint) != 0;
-    if (recycle) {
-      if (!folder && (attrs & kAttrReadOnly)) return static_cast<int>(kAccessDenied);
-      return ShellResult(files_.Recycle(item));
-    }
-    if (!folder) return ShellResult(files_.DeleteFile(item));
-    if (!junction)
-      if (int r = deleteContents(item); r != 0) return r;
-    return ShellResult(files_.RemoveFolder(item));
-  };
-
-  size_t slash = path.find_last_of("\\/");
-  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (last.find_first_of("*?") != std::string_view::npos) {
-    std::vector<FileEntry> matches;
-    if (Status s = files_.Find(path, &matches); s != kOk) return ShellResult(s);
-    std::string folder(path.substr(0, slash));
-    for (const FileEntry& e : matches)
-      if (int r = deleteOne(folder + "\\" + e.name, e.attributes); r != 0) return r;
-    return 0;
-  }
-  std::uint32_t attrs = 0;
-  if (Status s = files_.GetAttributes(path, &attrs); s != kOk) return ShellResult(s);
-  std::string item(path);
-  while (item.size() > 3 && (item.back() == '\\' || item.back() == '/')) item.pop_back();
-  if (item.size() <= 3) return static_cast<int>(kAccessDenied);  // a drive's root is not deleted
-  return deleteOne(item, attrs);
+  return ShellDeleteOnFiles(files_, path, flags, [this](const std::string& item) { return files_.Recycle(item); });
 }
 
 bool SimShell::MatchSpec(std::string_view name, std::string_view pattern) { return MatchFileSpec(name, pattern); }

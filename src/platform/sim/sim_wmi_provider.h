@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/services.h"
 #include "platform/sim/sim_wql.h"
+#include "platform/wmi_providers.h"
 #include "platform/wmi.h"
 
 namespace bt::sim {
@@ -93,12 +94,6 @@ std::unique_ptr<WmiProvider> StdRegProvider(Registry& reg, bool host64);        
 std::unique_ptr<WmiProvider> SystemRestoreProvider(SimWmiData& data);               // SystemRestore
 
 // Helpers the providers share.
-const WmiValue* Arg(const WmiArgs& in, std::string_view name);  // present and not null
-template <class T>
-const T* ArgAs(const WmiArgs& in, std::string_view name) {
-  const WmiValue* v = Arg(in, name);
-  return v ? std::get_if<T>(v) : nullptr;
-}
 const std::string* WhereValue(const Where& where, std::string_view name);
 // A table row as an instance: its class, and a path from Name or LogfileName when it has none.
 WmiObject TableRow(std::string_view cls, const WmiObject& r);

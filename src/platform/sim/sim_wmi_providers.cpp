@@ -30,12 +30,6 @@ std::vector<WmiObject>* SimWmiData::FindTable(std::string_view className) {
   return it == tables.end() ? nullptr : &it->second;
 }
 
-const WmiValue* Arg(const WmiArgs& in, std::string_view name) {
-  for (const auto& [k, v] : in)
-    if (IEquals(k, name) && !std::holds_alternative<WmiNull>(v)) return &v;
-  return nullptr;
-}
-
 const std::string* WhereValue(const Where& where, std::string_view name) {
   for (const auto& [k, v] : where)
     if (IEquals(k, name)) return &v;

@@ -31,9 +31,9 @@ class SystemRestore final : public WmiProvider {
 
  private:
   HResult CreateRestorePoint(const WmiArgs& in, WmiObject* out) {
-    const auto* desc = ArgAs<std::string>(in, "Description");
-    const auto* type = ArgAs<std::int64_t>(in, "RestorePointType");
-    const auto* event = ArgAs<std::int64_t>(in, "EventType");
+    const auto* desc = WmiArgAs<std::string>(in, "Description");
+    const auto* type = WmiArgAs<std::int64_t>(in, "RestorePointType");
+    const auto* event = WmiArgAs<std::int64_t>(in, "EventType");
     if (!desc || !type || !event) return kWbemInvalidParameter;
     std::int64_t seq = 0;
     for (const auto& rp : data_.restorePoints) seq = std::max(seq, rp.sequence);

@@ -5,28 +5,6 @@
 namespace bt::sim {
 namespace {
 
-const char* StateText(RunState s) {
-  switch (s) {
-    case RunState::Running: return "Running";
-    case RunState::StartPending: return "Start Pending";
-    case RunState::StopPending: return "Stop Pending";
-    case RunState::Paused: return "Paused";
-    case RunState::Stopped: break;
-  }
-  return "Stopped";
-}
-
-const char* StartModeText(std::uint32_t t) {
-  switch (t) {
-    case kStartBoot: return "Boot";
-    case kStartSystem: return "System";
-    case kStartAuto: return "Auto";
-    case kStartManual: return "Manual";
-    case kStartDisabled: return "Disabled";
-    default: return "Unknown";
-  }
-}
-
 class Win32Service final : public WmiProvider {
  public:
   explicit Win32Service(Services& services) : services_(services) {}
@@ -40,8 +18,8 @@ class Win32Service final : public WmiProvider {
       WmiObject o("Win32_Service");
       o.Put("Name", s.name);
       o.Put("DisplayName", s.displayName);
-      o.Put("State", std::string(StateText(s.state)));
-      o.Put("StartMode", std::string(StartModeText(s.startType)));
+      o.Put("State", std::string(Win32ServiceStateText(s.state)));
+      o.Put("StartMode", std::string(Win32ServiceStartModeText(s.startType)));
       o.Put("Started", s.state == RunState::Running);
       o.SetPath(InstancePath("Win32_Service", "Name", s.name));
       rows->push_back(std::move(o));
@@ -67,16 +45,9 @@ class Win32Service final : public WmiProvider {
     // Only the start mode is carried out here; any other change is refused as unsupported.
     for (const auto& [k, v] : in)
       if (!IEquals(k, "StartMode") && !std::holds_alternative<WmiNull>(v)) return done(1);
-    const WmiValue* mode = Arg(in, "StartMode");
+    const WmiValue* mode = WmiArg(in, "StartMode");
     if (!mode) return done(0);
-    const auto* text = std::get_if<std::string>(mode);
-    std::uint32_t start = 0;
-    if (text && IEquals(*text, "Automatic")) start = kStartAuto;
-    else if (text && IEquals(*text, "Manual")) start = kStartManual;
-    else if (text && IEquals(*text, "Disabled")) start = kStartDisabled;
-    else return done(21);  // Boot and System are for drivers only
-    Status s = services_.SetStartType(*name, start);
-    return done(s == kOk ? 0 : s == kAccessDenied ? 2 : s == kInvalidParameter ? 21 : 8);
+    return done(Win32ServiceSetStartMode(services_, *name, *mode));
   }
 
   Services& services_;
