@@ -197,6 +197,10 @@ rm -rf "$XDG_DATA_HOME/Trash"
 ln -sfn "$b32" "$dosdevices/t:"
 cd "$work"
 plant_junctions
+# A serial port's link (com1 -> /dev/ttyS0, made by Wine at each start) blocks any walk that
+# reads it, and Wine's CIM_DataFile query walks the build folder, which holds both prefixes.
+unplug_ports() { rm -f "$b32"/wine*/pfx/dosdevices/com* "$b32"/wine*/pfx/dosdevices/lpt*; }
+unplug_ports
 run "conformance (i686 on a 64-bit prefix)" gtest_run conformance-i686-on-win64 'T:\tests\bt_conformance_tests.exe'
 check_recycled "the scratch home's Trash"
 if [ -n "$b64" ]; then
@@ -204,6 +208,7 @@ if [ -n "$b64" ]; then
   if [ -f "$b64/tests/bt_conformance_tests.exe" ]; then
     ln -sfn "$b64" "$dosdevices/u:"
     plant_junctions
+    unplug_ports
     run "conformance (x86_64)" gtest_run conformance-x86_64-on-win64 'U:\tests\bt_conformance_tests.exe'
     rm -f "$dosdevices/u:"
   else
@@ -235,6 +240,7 @@ ln -sfn "$b32" "$dosdevices/t:"
 cd "$work32"
 junctions="$WINEPREFIX/drive_c/bt-junctions"
 plant_junctions
+unplug_ports
 run "conformance (i686 on a 32-bit prefix)" gtest_run conformance-i686-on-win32 'T:\tests\bt_conformance_tests.exe'
 check_recycled "the 32-bit prefix's scratch Trash"
 rm -f "$dosdevices/t:"
