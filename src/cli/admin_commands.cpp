@@ -332,17 +332,6 @@ int PlanOrApply(const Args& args, std::string_view argv0, bool apply) {
   return code;
 }
 
-const char* StartTypeText(std::uint32_t t) {
-  switch (t) {
-    case kStartBoot: return "boot";
-    case kStartSystem: return "system";
-    case kStartAuto: return "auto";
-    case kStartManual: return "manual";
-    case kStartDisabled: return "disabled";
-  }
-  return "unknown";
-}
-
 const char* StateText(RunState s) {
   switch (s) {
     case RunState::Running: return "running";
