@@ -40,7 +40,7 @@ def registry_changes(plan):
         kind = c["kind"]
         if kind in ("reg-set", "reg-delete-value", "reg-delete-key") or (kind == "reg-create-key" and not c["existed"]):
             out.append(c)
-        elif kind == "other" and c["text"].startswith("wmi StdRegProv Set"):
+        elif kind == "wmi-method" and c["text"].startswith("wmi StdRegProv Set"):
             m = re.match(r'wmi StdRegProv Set(\w+)Value hDefKey (\d+) sSubKeyName "((?:[^"\\]|\\.)*)" sValueName "((?:[^"\\]|\\.)*)"', c["text"])
             if m:
                 hive = {2147483649: "HKCU", 2147483650: "HKLM"}[int(m.group(2))]
@@ -107,7 +107,7 @@ def check_ansible(plan, file):
         if c["kind"] in ("reg-set", "reg-delete-value", "reg-delete-key") or (c["kind"] == "reg-create-key" and not c["existed"]):
             hive, path = split_key(c["key"])
             want.append(("win_regedit", hive + ":\\" + path, c.get("name"), c["kind"]))
-        elif c["kind"] == "other" and c["text"].startswith("wmi StdRegProv Set"):
+        elif c["kind"] == "wmi-method" and c["text"].startswith("wmi StdRegProv Set"):
             r = registry_changes({"changes": [c]})
             if r:
                 hive, path = split_key(r[0]["key"])

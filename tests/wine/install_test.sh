@@ -170,7 +170,12 @@ run_arch() {  # ARCH
   for key in "$hklm" "$hkcu"; do
     ! reg_query "$key" "$view" >/dev/null && pass "$key removed" || fail "$key left"
   done
-  snapshot >"$work/$arch/after.txt"
+  # The change journal is the user's record of what the program changed, kept so undo
+  # outlives a reinstall: it must be there, and it is the one thing the uninstall leaves.
+  local journal
+  journal=$(compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Local/Brisktune/journal.jsonl" | head -1 || true)
+  [ -n "$journal" ] && [ -s "$journal" ] && pass "the change journal is kept" || fail "the change journal is gone"
+  snapshot | grep -vE '^file \./users/[^/]+/AppData/Local/Brisktune(/|$)' >"$work/$arch/after.txt"
   if diff "$work/$arch/before.txt" "$work/$arch/after.txt" >"$work/$arch/diff.txt"; then
     pass "the machine is as before the install"
   else
