@@ -198,13 +198,15 @@ int ReportAction(const Parsed& p, const ActionResult& r, const std::string& mach
   failed.insert(failed.end(), r.notSaved.begin(), r.notSaved.end());
   if (p.Has("--json")) {
     json out = {{"machine", machine}, {"window", r.window}, {"title", r.caption}, {"applied", applied},
-                {"refusedQuestions", r.refusedQuestions}, {"failed", failed}, {"changes", json::array()}};
+                {"refusedQuestions", r.refusedQuestions}, {"failed", failed}, {"notModelled", r.notModelled},
+                {"changes", json::array()}};
     for (const auto& c : r.changes) out["changes"].push_back(RecordJson(c));
     std::cout << out.dump(2) << "\n";
   } else {
     std::cout << (applied ? "Applied " : "Plan of ") << r.caption << " (" << r.window << ") on " << machine << ": "
               << r.changes.size() << " change" << (r.changes.size() == 1 ? "" : "s") << "\n";
     for (const auto& c : r.changes) std::cout << "  " << ChangeText(c) << "\n";
+    PrintNotModelled(r.notModelled, std::cout);
   }
   *refused = !r.refusedQuestions.empty();
   if (*refused) {
@@ -343,8 +345,9 @@ const char* StateText(RunState s) {
   return "stopped";
 }
 
-// Reading commands never change the machine: they run on it directly (a copy for an image).
-Target ReadTarget() { return Target::Machine; }
+// Reading commands run over a copy too: the program's own start-up writes (the first
+// start's restore-point flag, its journal) and a report's file must not reach the machine.
+Target ReadTarget() { return Target::Copy; }
 
 }  // namespace
 

@@ -144,6 +144,7 @@ int JournalCommand(const std::vector<std::string>& args, std::string_view argv0,
 int UndoCommand(const std::vector<std::string>& args, std::string_view argv0, std::ostream& out, std::ostream& err) {
   std::string machine;
   bool json = false;
+  bool plan = false;
   UndoOptions options;
   std::optional<UndoPick> pick;
   std::uint64_t id = 0;
@@ -154,7 +155,7 @@ int UndoCommand(const std::vector<std::string>& args, std::string_view argv0, st
     if (a == "--json") json = true;
     else if (a == "--force") options.force = true;
     else if (a == "--with-running-state") options.withRunningState = true;
-    else if (a == "--plan") options.plan = true;
+    else if (a == "--plan") plan = true;
     else if (a == "--machine" && i + 1 < args.size()) machine = args[++i];
     else if (a == "--last" && !pick) pick = UndoPick::Last;
     else if (a == "--since" && !pick && i + 1 < args.size()) {
@@ -173,7 +174,6 @@ int UndoCommand(const std::vector<std::string>& args, std::string_view argv0, st
     return kFailedInPart;
   }
   Machine raw = target->source->machine();
-  ChangeGate gate(raw, target->source->Layout());
   Journal journal(raw.files, *target->journalPath);
   JournalContents contents = journal.Read();
   ReportDamage(contents, err);
@@ -183,30 +183,32 @@ int UndoCommand(const std::vector<std::string>& args, std::string_view argv0, st
     return kUsage;
   }
   UndoReport report;
-  if (options.plan) {
-    report = PlanUndo(sets, gate.machine(), gate.Layout(), options);
+  if (plan) {
+    report = PlanUndo(sets, raw, target->source->Layout(), options);
   } else {
+    ChangeGate gate(raw, target->source->Layout());
     journal.Attach(gate);
     report = UndoAsChangeSet(gate, sets, options);
   }
   if (json) {
     nlohmann::json items = nlohmann::json::array();
     for (const auto& i : report.items) items.push_back(ItemJson(i));
-    out << nlohmann::json({{"machine", target->source->Label()}, {"plan", options.plan}, {"label", UndoLabel(sets)},
-                           {"complete", report.Complete()}, {"items", items}})
+    out << nlohmann::json({{"machine", target->source->Label()}, {"plan", plan}, {"label", UndoLabel(sets)},
+                           {"complete", report.Complete()}, {"items", items}, {"notModelled", report.notModelled}})
                .dump(2)
         << "\n";
   } else {
-    out << (options.plan ? "Plan of " : "") << UndoLabel(sets) << " on " << target->source->Label() << "\n";
+    out << (plan ? "Plan of " : "") << UndoLabel(sets) << " on " << target->source->Label() << "\n";
     for (const auto& i : report.items)
       out << "  " << UndoOutcomeText(i.outcome) << ": " << i.change << (i.note.empty() ? "" : " -- " + i.note) << "\n";
+    PrintNotModelled(report.notModelled, out);
   }
   for (const auto& i : report.items)
     if (i.outcome == UndoOutcome::ChangedSince || i.outcome == UndoOutcome::Failed ||
         i.outcome == UndoOutcome::NotUndoable)
       err << "not undone: " << i.change << " (" << i.note << ")\n";
   int code = report.Complete() && !contents.damage ? kDone : kFailedInPart;
-  if (!options.plan) {
+  if (!plan) {
     // An image is written back whole, its journal with it; Windows has changed already.
     if (auto e = target->source->Save({})) {
       err << "brisktune-cli undo: the machine image could not be written back: " << *e << "\n";

@@ -14,6 +14,10 @@
 #include "cli/scenario_runner.h"
 #include "cli/session.h"
 
+#if defined(_WIN32)
+#include "platform/win32/win32_console.h"
+#endif
+
 namespace {
 
 struct CliCommand {
@@ -93,11 +97,9 @@ void Usage(std::ostream& out) {
          "Exit codes: 0 done, 1 failed in part, 2 usage, 3 a question refused.\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string_view argv0 = argc > 0 ? argv[0] : "";
-  if (argc < 2) {
+int Run(const std::vector<std::string>& argv) {
+  std::string_view argv0 = argv.empty() ? "" : argv[0];
+  if (argv.size() < 2) {
     Usage(std::cerr);
     return 2;
   }
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& c : kCommands) {
     if (name == c.name) {
-      std::vector<std::string> args(argv + 2, argv + argc);
+      std::vector<std::string> args(argv.begin() + 2, argv.end());
       // The older commands have no help of their own: their row of the table tells it.
       if (args.size() == 1 && args[0] == "--help" && (c.name == "scenario" || c.name == "clean-search" || c.name == "disk-sizes")) {
         std::cout << "Usage: brisktune-cli " << c.usage << "\n  " << c.summary << "\n";
@@ -128,4 +130,17 @@ int main(int argc, char** argv) {
   std::cerr << "brisktune-cli: unknown command \"" << name << "\"\n\n";
   Usage(std::cerr);
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+  (void)argc;
+  (void)argv;
+  bt::win32::Utf8ConsoleOutput console;
+  return Run(bt::win32::Utf8Arguments());
+#else
+  return Run(std::vector<std::string>(argv, argv + argc));
+#endif
 }

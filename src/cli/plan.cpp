@@ -187,6 +187,7 @@ ActionResult RunAction(CliSession& s, const ActionRequest& request) {
   }
   r.changes = s.Changes();
   r.refusedQuestions = s.RefusedQuestions();
+  r.notModelled = s.NotModelled();
   // The pages the action saved stay loaded (the auto tuner's hidden ones too).
   for (Form* f : app.forms.LoadedForms())
     if (auto* page = dynamic_cast<tweaks::TweakPage*>(f))

@@ -30,6 +30,7 @@ struct ActionResult {
   // What a page's Save could not write without a change to show for it (a missing key),
   // as the page names it; of every page the action saved.
   std::vector<std::string> notSaved;
+  std::vector<std::string> notModelled;  // a plan's: what the copy did not carry out
 };
 
 // Checks the request against the session first (a PlanError for a wrong one), then runs it.

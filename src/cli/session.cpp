@@ -1,5 +1,7 @@
 #include "cli/session.h"
 
+#include <ostream>
+
 #include "app/frm_main.h"
 #include "app/startup.h"
 #include "kit/app.h"
@@ -89,6 +91,7 @@ CliSession::CliSession(const SessionRequest& request, const RunnerOptions& optio
   if (!app_->forms.IsLoaded(FrmMain::kName))
     throw std::runtime_error("the program is locked by a password on " + source_->Label() + ": nothing can be run");
   gate_->Mark();
+  if (overlay_) notesAtStart_ = overlay_->NotModelled().size();
   ui_->unanswered.clear();
   if (request.answerYes) ui_->answers.assign(4096, *request.answerYes ? MsgResult::Yes : MsgResult::No);
 }
@@ -98,6 +101,18 @@ CliSession::~CliSession() { app_.reset(); }
 
 std::vector<ChangeRecord> CliSession::Changes() const {
   return gate_->ChangesSinceMark();
+}
+
+std::vector<std::string> CliSession::NotModelled() const {
+  if (!overlay_) return {};
+  const auto& all = overlay_->NotModelled();
+  return {all.begin() + static_cast<std::ptrdiff_t>(notesAtStart_), all.end()};
+}
+
+void PrintNotModelled(const std::vector<std::string>& notes, std::ostream& out) {
+  if (notes.empty()) return;
+  out << "Not carried out on the copy, so the plan is only a forecast there:\n";
+  for (const auto& n : notes) out << "  " << n << "\n";
 }
 
 std::vector<std::string> CliSession::RefusedQuestions() const {

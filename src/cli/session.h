@@ -4,6 +4,7 @@
 // application context and the start routine, with questions answered by a flag or left
 // unanswered. Every command runs the program's own windows through it.
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -72,6 +73,9 @@ class CliSession {
   // "RestorSet", are not the command's), and the questions nobody answered.
   std::vector<ChangeRecord> Changes() const;
   std::vector<std::string> RefusedQuestions() const;
+  // On a copy: what the command met that the copy answered without carrying it out (a
+  // command not run, a dialog not shown); there the plan is only a forecast.
+  std::vector<std::string> NotModelled() const;
 
  private:
   std::unique_ptr<MachineSource> source_;
@@ -81,7 +85,11 @@ class CliSession {
   std::unique_ptr<Session> session_;
   std::unique_ptr<HeadlessUi> ui_;
   std::unique_ptr<AppContext> app_;
+  std::size_t notesAtStart_ = 0;  // the start routine's, not the command's
 };
+
+// Prints what a plan could not model, under a heading; nothing when it is empty.
+void PrintNotModelled(const std::vector<std::string>& notes, std::ostream& out);
 
 // The image folder a name or path stands for, looked up in `folders` first.
 std::filesystem::path FindMachineImage(const std::string& nameOrFolder,

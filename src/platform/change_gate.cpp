@@ -537,6 +537,7 @@ struct ChangeGate::Impl {
     Status Find(std::string_view pattern, std::vector<FileEntry>* out) override { return fs().Find(pattern, out); }
     Status GetAttributes(std::string_view path, std::uint32_t* out) override { return fs().GetAttributes(path, out); }
     Status ReadFile(std::string_view path, std::string* bytes) override { return fs().ReadFile(path, bytes); }
+    Status ProbeDelete(std::string_view path) override { return fs().ProbeDelete(path); }
     std::optional<std::string> GetEnv(std::string_view name) override { return fs().GetEnv(name); }
     std::string WindowsFolder() override { return fs().WindowsFolder(); }
     std::string ProgramFolder() override { return fs().ProgramFolder(); }

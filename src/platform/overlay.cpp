@@ -1036,6 +1036,16 @@ struct MachineOverlay::Impl {
     SpecialFolderPlace LocateSpecialFolder(int csidl) override { return sh().LocateSpecialFolder(csidl); }
     std::uintptr_t FindWindowByTitle(std::string_view title) override { return sh().FindWindowByTitle(title); }
     bool CentreWindow(std::uintptr_t window) override { return sh().CentreWindow(window); }
+    // What the Recycle Bin holds is not seen here: the item is taken as brought back when
+    // its place is free, but later reads do not show it.
+    Status RestoreRecycled(std::string_view, std::string_view originalPath) override {
+      std::uint32_t attrs = 0;
+      Status s = impl_.files.GetAttributes(originalPath, &attrs);
+      if (s == kOk) return kAlreadyExists;
+      if (s != kFileNotFound) return s;
+      impl_.Note("not brought back from the Recycle Bin: " + std::string(originalPath));
+      return kOk;
+    }
     int RestartDialog(std::uintptr_t, std::string_view prompt, std::uint32_t) override {
       impl_.Note("restart dialog not shown: " + std::string(prompt));
       return 0;  // as if the user chose not to restart

@@ -20,6 +20,8 @@
 // What is not modelled, and is reported in NotModelled() when a run meets it:
 // - Commands other than a silent regedit import are not started: they are answered as
 //   done, exit code 0, and whatever they would have changed is not seen.
+// - Items are not brought back from the Recycle Bin: the call succeeds when the item's
+//   place is free, and later reads do not show the item.
 // - Shell opens are not performed (answered as accepted); the restart dialog is not shown
 //   (answered as "not restarting").
 // - WMI methods other than those above (restore points, event-log clearing, ...) are not

@@ -1,10 +1,10 @@
 #include "platform/undo.h"
 
 #include <algorithm>
-#include <map>
 #include <type_traits>
 
 #include "platform/change_text.h"
+#include "platform/overlay.h"
 #include "platform/text.h"
 
 namespace bt {
@@ -54,10 +54,9 @@ class Undoer {
   void Item(const ChangeRecord& r, UndoOutcome outcome, std::string note) {
     report.items.push_back({setId_, ChangeText(r), outcome, std::move(note)});
   }
-  // Carries out one step unless planning; the item says what was (or would be) done.
+  // Carries out one step; the item says what was done.
   template <class Fn>
   void Do(const ChangeRecord& r, std::string what, Fn step) {
-    if (options_.plan) return Item(r, UndoOutcome::Undone, "would " + what);
     Status s = step();
     if (s == kOk) return Item(r, UndoOutcome::Undone, what);
     Item(r, UndoOutcome::Failed, what + " failed (" + std::to_string(s) + ")");
@@ -70,17 +69,7 @@ class Undoer {
   std::uint32_t View() const { return layout_.host64 ? kKeyWow64_64Key : 0; }
   RawKey Root(const RegKeyPlace& k) const { return ToRaw(k.hive); }
 
-  // A plan changes nothing, so what its earlier items would have put back is kept here
-  // for the later ones to read: the plan then decides each item as the undo will.
-  static std::string PlannedKey(const RegKeyPlace& k, std::string_view name) {
-    return FoldCase(std::to_string(static_cast<std::uint32_t>(ToRaw(k.hive))) + "\\" + k.path + "\\\\" + std::string(name));
-  }
-  void Planned(const RegKeyPlace& k, std::string_view name, const std::optional<RegValue>& value) {
-    if (options_.plan) plannedValues_[PlannedKey(k, name)] = value;
-  }
-
   Prior<RegValue> ValueNow(const RegKeyPlace& k, std::string_view name) {
-    if (auto it = plannedValues_.find(PlannedKey(k, name)); it != plannedValues_.end()) return {it->second, kOk};
     RegKey key;
     Status s = bt::OpenKey(m_.registry, Root(k), k.path, kKeyQueryValue | View(), &key);
     if (IsAbsent(s)) return {};
@@ -129,7 +118,6 @@ class Undoer {
     Prior<RegValue> now = ValueNow(c.key, c.name);
     if (now.state == c.before.state) return Item(r, UndoOutcome::AsBefore, "already " + ValueText(now.state));
     if (!options_.force && now.state != std::optional<RegValue>(c.value)) return Changed(r, "now " + ValueText(now.state));
-    Planned(c.key, c.name, c.before.state);
     Do(r, c.before.state ? "set back to " + ValueText(c.before.state) : std::string("delete the value again"),
        [&] { return PutValue(c.key, c.name, c.before.state); });
   }
@@ -139,7 +127,6 @@ class Undoer {
     Prior<RegValue> now = ValueNow(c.key, c.name);
     if (now.state == c.before.state) return Item(r, UndoOutcome::AsBefore, "already " + ValueText(now.state));
     if (!options_.force && now.state) return Changed(r, "now " + ValueText(now.state));
-    Planned(c.key, c.name, c.before.state);
     Do(r, "set back to " + ValueText(c.before.state), [&] { return PutValue(c.key, c.name, c.before.state); });
   }
   void UndoCreateKey(const ChangeRecord& r, const RegCreateKeyChange& c) {
@@ -204,12 +191,10 @@ class Undoer {
     ServiceStatus now;
     if (Status s = m_.services.Query(c.name, &now); s != kOk)
       return Item(r, UndoOutcome::Failed, "the service cannot be read (" + std::to_string(s) + ")");
-    if (auto it = plannedStart_.find(FoldCase(c.name)); it != plannedStart_.end()) now.startType = it->second;
     const ServiceStatus& was = *c.before.state;
     if (c.op == ServiceOp::SetStartType) {
       if (now.startType == was.startType) return Item(r, UndoOutcome::AsBefore, "already " + StartTypeText(was.startType));
       if (!options_.force && now.startType != c.startType) return Changed(r, "now " + StartTypeText(now.startType));
-      if (options_.plan) plannedStart_[FoldCase(c.name)] = was.startType;
       return Do(r, "start type back to " + StartTypeText(was.startType),
                 [&] { return m_.services.SetStartType(c.name, was.startType); });
     }
@@ -330,8 +315,6 @@ class Undoer {
   Machine& m_;
   RegistryLayout layout_;
   UndoOptions options_;
-  std::map<std::string, std::optional<RegValue>> plannedValues_;
-  std::map<std::string, std::uint32_t> plannedStart_;
   std::uint64_t setId_ = 0;
 };
 
@@ -387,9 +370,15 @@ UndoReport UndoSets(std::span<const JournalSet> sets, Machine& machine, const Re
 }
 
 UndoReport PlanUndo(std::span<const JournalSet> sets, Machine& machine, const RegistryLayout& layout,
-                    UndoOptions options) {
-  options.plan = true;
-  return UndoSets(sets, machine, layout, options);
+                    const UndoOptions& options) {
+  // The undo itself, on a copy: each item is decided as it will be, later items seeing
+  // what earlier ones put back.
+  MachineOverlay overlay(machine, layout);
+  UndoReport plan = UndoSets(sets, overlay.machine(), layout, options);
+  for (UndoItem& i : plan.items)
+    if (i.outcome == UndoOutcome::Undone) i.note = "would " + i.note;
+  plan.notModelled = overlay.NotModelled();
+  return plan;
 }
 
 UndoReport UndoAsChangeSet(ChangeGate& gate, std::span<const JournalSet> sets, const UndoOptions& options) {

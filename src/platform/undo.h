@@ -14,7 +14,6 @@ namespace bt {
 struct UndoOptions {
   bool force = false;             // put back the prior state even where the machine changed since
   bool withRunningState = false;  // start or stop services again, not only their start type
-  bool plan = false;              // decide every item, change nothing
 };
 
 enum class UndoOutcome {
@@ -36,6 +35,9 @@ struct UndoItem {
 
 struct UndoReport {
   std::vector<UndoItem> items;
+  // A plan's: what the copy it ran on answered without carrying it out (a command not
+  // run), where the plan is only a forecast.
+  std::vector<std::string> notModelled;
   // True when every item is undone, already as before, or had nothing to undo.
   bool Complete() const;
 };
@@ -50,9 +52,10 @@ const char* UndoOutcomeText(UndoOutcome outcome);
 UndoReport UndoSets(std::span<const JournalSet> sets, Machine& machine, const RegistryLayout& layout,
                     const UndoOptions& options);
 
-// The same as a plan: what undoing would do, item by item, with nothing changed.
+// The same as a plan: the undo run over a copy-on-write overlay of `machine`, so each
+// item is what undoing then does; nothing reaches the machine.
 UndoReport PlanUndo(std::span<const JournalSet> sets, Machine& machine, const RegistryLayout& layout,
-                    UndoOptions options);
+                    const UndoOptions& options);
 
 // Undoes the sets through the gate's machine as one change set of its own, named for
 // what it undoes (inside a user's action, the action takes that name).

@@ -61,6 +61,21 @@ assert doc["items"][0]["note"] == "would set back to dword 24", doc
 PY
 expect 0 "plan of everything since" -- undo --since 2026-12-13 --plan --force --machine "$image" \
   && has stdout "Plan of Undo 1 (Performance: Save), 2 (Performance: Save)" "both sets"
+# The plan of an undo is the undo itself run on a copy: item for item what the undo then does.
+cp -r "$image" "$out/image2"
+expect 0 "plan of an undo" -- undo --since 2026-12-13 --plan --force --json --machine "$out/image2" \
+  && cp "$out/stdout" "$out/plan.json"
+expect 0 "the undo planned" -- undo --since 2026-12-13 --force --json --machine "$out/image2"
+python3 - "$out/plan.json" "$out/stdout" <<'PY' || { echo "FAIL: the undo differs from its plan"; failures=$((failures + 1)); }
+import json, sys
+plan, done = (json.load(open(f)) for f in sys.argv[1:3])
+assert plan["plan"] and not done["plan"], (plan, done)
+strip = lambda n: n[len("would "):] if n.startswith("would ") else n
+items = lambda d: [(i["set"], i["change"], i["outcome"], strip(i["note"])) for i in d["items"]]
+assert items(plan) == items(done) and len(items(done)) == 2, (items(plan), items(done))
+assert [i["outcome"] for i in done["items"]] == ["as before", "undone"], done["items"]
+assert plan["notModelled"] == [], plan
+PY
 expect 0 "undo for real, forced" -- undo 1 --force --machine "$image" && has stdout "undone: " "undone"
 grep -q '"Win32PrioritySeparation"=dword:00000018' "$image/registry.reg" \
   || { echo "FAIL: the image holds the prior value again"; failures=$((failures + 1)); }

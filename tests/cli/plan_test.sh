@@ -52,8 +52,20 @@ kinds = {c["kind"] for c in plan["changes"]}
 assert "reg-set" in kinds, kinds
 assert any(c["kind"] == "reg-set" and c["name"] == "Win32PrioritySeparation" and c["data"] == "26000000"
            and c["before"] == {"present": True, "type": 4, "data": "02000000"} for c in plan["changes"])
+assert plan["notModelled"] == [], plan["notModelled"]
 PY
 then echo "FAIL: the JSON plan"; failures=$((failures + 1)); fi
+# The auto tuner starts the defragmenter, which a copy cannot run: the plan says so, and
+# leaves out what the program's start met before the command.
+expect 1 "auto tuner" -- plan autotuner --yes \
+  && has stdout "Not carried out on the copy, so the plan is only a forecast there:" "a heading" \
+  && has stdout "  not run: defrag.exe c: -v -w -f" "the command not run is named"
+expect 1 "auto tuner as JSON" -- plan autotuner --yes --json
+/usr/bin/python3 -c "import json, sys
+d = json.load(open(sys.argv[1]))
+assert d['notModelled'] == ['not run: defrag.exe c: -v -w -f'], d['notModelled']
+assert any(c['kind'] == 'command' and 'defrag.exe' in c['text'] for c in d['changes'])" "$out/stdout" \
+  || { echo "FAIL: the auto tuner's JSON plan names what it did not model"; failures=$((failures + 1)); }
 expect 0 "pages" -- pages --json && has stdout '"window": "frmPerformance"' "pages lists the Performance page"
 
 after=$(cat "$machines"/vista-x86/* | sha256sum)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/overlay.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/text.h"
 
@@ -262,6 +263,23 @@ TEST(ChangeGate, MarkStartsANewListAndKeepsTheOldRecords) {
   ASSERT_EQ(gate.SinceMark().size(), 1u);
   EXPECT_EQ(ChangeText(gate.SinceMark().front()), "command \"b.exe\" nowait normal");
   EXPECT_EQ(gate.All().size(), 2u);
+}
+
+// A plan over the gated machine must meet another program's hold as the machine would.
+TEST(ChangeGate, PassesTheDeleteProbeThroughWithoutRecordingIt) {
+  sim::SimMachine sim(false);
+  ASSERT_EQ(sim.files.AddFile("C:\\held.log", "x"), kOk);
+  ASSERT_EQ(sim.files.AddFile("C:\\free.log", "x"), kOk);
+  sim.files.SetInUse("C:\\held.log", true);
+  ChangeGate gate(sim.machine(), RegistryLayout{false, true});
+  EXPECT_EQ(gate.machine().files.ProbeDelete("C:\\held.log"), kSharingViolation);
+  EXPECT_EQ(gate.machine().files.ProbeDelete("C:\\free.log"), kOk);
+  MachineOverlay plan(gate.machine(), gate.Layout());
+  EXPECT_EQ(plan.machine().files.DeleteFile("C:\\held.log"), kSharingViolation);
+  EXPECT_EQ(plan.machine().files.DeleteFile("C:\\free.log"), kOk);
+  EXPECT_TRUE(gate.All().empty());
+  std::uint32_t attrs = 0;
+  EXPECT_EQ(sim.files.GetAttributes("C:\\free.log", &attrs), kOk) << "the plan reached the machine";
 }
 
 }  // namespace
