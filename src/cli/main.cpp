@@ -98,7 +98,7 @@ void Usage(std::ostream& out) {
 }
 
 int Run(const std::vector<std::string>& argv) {
-  std::string_view argv0 = argv.empty() ? "" : argv[0];
+  std::string_view argv0 = argv.empty() ? std::string_view() : std::string_view(argv[0]);
   if (argv.size() < 2) {
     Usage(std::cerr);
     return 2;

@@ -376,7 +376,18 @@ TEST(Undo, ServicesFilesAndTheFirewallComeBackAndWhatCannotIsListed) {
   ASSERT_EQ(sets.size(), 1u);
   UndoOptions options;
   options.withRunningState = true;
+  // The plan is the same undo on a copy: item for item what the undo then does.
+  UndoReport plan = PlanUndo(sets, m, p.gate->Layout(), options);
+  EXPECT_FALSE(p.sim->files.Exists("C:\\Temp\\bin.tmp")) << "the plan reached the machine";
+  EXPECT_EQ(plan.notModelled, std::vector<std::string>{"not brought back from the Recycle Bin: C:\\Temp\\bin.tmp"});
   UndoReport report = UndoSets(sets, m, p.gate->Layout(), options);
+  ASSERT_EQ(plan.items.size(), report.items.size());
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    EXPECT_EQ(plan.items[i].change, report.items[i].change);
+    EXPECT_EQ(plan.items[i].outcome, report.items[i].outcome) << plan.items[i].change;
+    const std::string& note = plan.items[i].note;
+    EXPECT_EQ(report.items[i].outcome == UndoOutcome::Undone ? "would " + report.items[i].note : report.items[i].note, note);
+  }
   std::map<std::string, UndoOutcome> by;
   for (const auto& i : report.items) by[i.change.substr(0, i.change.find(' ', i.change.find(' ') + 1))] = i.outcome;
   EXPECT_EQ(by["file delete"], UndoOutcome::NotUndoable) << "deleted for good";

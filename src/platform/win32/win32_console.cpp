@@ -1,11 +1,12 @@
 #include "platform/win32/win32_console.h"
 
-#include <shellapi.h>
-
 #include <cstdio>
 #include <iostream>
 
 #include "platform/win32/win32_util.h"
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace bt::win32 {
 
