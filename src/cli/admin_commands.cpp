@@ -143,8 +143,11 @@ json RecordJson(const ChangeRecord& r) {
     j.update({{"kind", kOps[static_cast<int>(c->op)]}, {"path", c->path}});
   } else if (std::holds_alternative<CommandChange>(r)) {
     j["kind"] = "command";
-  } else if (std::holds_alternative<WmiMethodChange>(r)) {
-    j["kind"] = "wmi-method";
+  } else if (const auto* c = std::get_if<WmiMethodChange>(&r)) {
+    // A registry provider's write, as the registry change it is, with the value before.
+    json registry = json::array();
+    for (const RegChange& e : c->registry) registry.push_back(RecordJson(std::visit([](const auto& x) { return ChangeRecord(x); }, e)));
+    j.update({{"kind", "wmi-method"}, {"object", c->objectPath}, {"method", c->method}, {"registry", registry}});
   } else {
     j["kind"] = "firewall";
   }

@@ -31,7 +31,8 @@ int UndoUsage(std::ostream& out, int code) {
          "Puts back what the change set ID (or the last one, or every one since DATE, newest\n"
          "first) changed, as the journal recorded it before the change. An item the machine\n"
          "changed since is left and named, unless --force. --with-running-state starts or\n"
-         "stops services again too. --plan prints what undo would do and changes nothing.\n"
+         "stops services again too. --plan runs the undo on a copy of the machine and prints\n"
+         "what it would do; nothing changes, and what the copy could not carry out is named.\n"
          "The undo is a change set of its own in the journal.\n"
          "Exit codes: 0 done, 1 failed in part (the items named), 2 usage, 3 a question refused.\n";
   return code;

@@ -53,6 +53,11 @@ assert "reg-set" in kinds, kinds
 assert any(c["kind"] == "reg-set" and c["name"] == "Win32PrioritySeparation" and c["data"] == "26000000"
            and c["before"] == {"present": True, "type": 4, "data": "02000000"} for c in plan["changes"])
 assert plan["notModelled"] == [], plan["notModelled"]
+# The registry provider's write carries the registry change it makes, with the value before.
+wmi = [c for c in plan["changes"] if c["kind"] == "wmi-method"]
+assert wmi and wmi[0]["object"] == "StdRegProv" and wmi[0]["method"] == "SetBinaryValue", wmi
+assert [(r["kind"], r["name"], r["type"], r["data"], r["before"]) for r in wmi[0]["registry"]] == \
+    [("reg-set", "UserPreferencesMask", 3, "9030078010", {"present": False})], wmi[0]["registry"]
 PY
 then echo "FAIL: the JSON plan"; failures=$((failures + 1)); fi
 # The auto tuner starts the defragmenter, which a copy cannot run: the plan says so, and

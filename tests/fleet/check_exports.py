@@ -40,11 +40,8 @@ def registry_changes(plan):
         kind = c["kind"]
         if kind in ("reg-set", "reg-delete-value", "reg-delete-key") or (kind == "reg-create-key" and not c["existed"]):
             out.append(c)
-        elif kind == "wmi-method" and c["text"].startswith("wmi StdRegProv Set"):
-            m = re.match(r'wmi StdRegProv Set(\w+)Value hDefKey (\d+) sSubKeyName "((?:[^"\\]|\\.)*)" sValueName "((?:[^"\\]|\\.)*)"', c["text"])
-            if m:
-                hive = {2147483649: "HKCU", 2147483650: "HKLM"}[int(m.group(2))]
-                out.append({"kind": "wmi-set", "method": m.group(1), "key": hive + "\\" + m.group(3), "name": m.group(4), "text": c["text"]})
+        elif kind == "wmi-method" and c["object"] == "StdRegProv" and c["method"].startswith("Set"):
+            out.extend(r for r in c["registry"] if r["kind"] == "reg-set" and not r["failed"])
     return out
 
 
@@ -165,8 +162,6 @@ def check_reg(plan, view):
             final[(key, c["name"].lower())] = (c["type"], bytes.fromhex(c["data"]))
         elif c["kind"] == "reg-delete-value":
             final[(key, c["name"].lower())] = None
-        elif c["kind"] == "wmi-set":
-            final.pop((key, c["name"].lower()), None)  # its data is checked by the other consumers
     errors = []
     keys = {}
     for (key, name), want in final.items():
