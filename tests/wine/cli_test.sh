@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # brisktune-cli.exe against the real machine under Wine, in a fresh scratch prefix inside
-# the build tree: status reads a page, plan lists a change and leaves the machine as it was, apply
-# changes the registry (read back with Wine's reg.exe) and status then shows it, a box whose
-# key is missing fails in part and is named, services lists the services as JSON.
+# the build tree: the reading commands, plans and undo's plan leave the machine as it was (no
+# restore-point flag, no journal, no report in TEMP), status reads a page, plan lists a change,
+# apply changes the registry (read back with Wine's reg.exe) and status then shows it, undo
+# does what its plan said, a non-ASCII text argument reaches the registry as UTF-16, a box
+# whose key is missing fails in part and is named, services lists the services as JSON.
 #   tests/wine/cli_test.sh [BUILD_DIR]   (default build/win32)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
