@@ -109,6 +109,22 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return out;
 }
 
+std::size_t Utf8WholeLength(std::string_view s) {
+  // The last lead byte, at most three continuation bytes back.
+  std::size_t lead = s.size();
+  for (std::size_t back = 1; back <= 4 && back <= s.size(); ++back) {
+    auto b = static_cast<unsigned char>(s[s.size() - back]);
+    if ((b & 0xC0) != 0x80) {
+      lead = s.size() - back;
+      break;
+    }
+  }
+  if (lead == s.size()) return s.size();
+  auto b = static_cast<unsigned char>(s[lead]);
+  const std::size_t need = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC0 && b < 0xE0 ? 2 : 1;
+  return s.size() - lead < need ? lead : s.size();
+}
+
 std::string Utf16ToUtf8(std::u16string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -11,6 +11,9 @@ namespace bt {
 // where a stored format or a byte limit counts ANSI bytes.
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
+// How much of s is whole characters: s without a last character whose bytes have not all
+// come yet (text arriving in pieces, converted piece by piece).
+std::size_t Utf8WholeLength(std::string_view s);
 // ANSI bytes (one char per byte) from UTF-8; a character outside the code page becomes '?'.
 std::string Utf8ToAnsi(std::string_view s);
 std::string AnsiToUtf8(std::string_view ansi);

@@ -5,6 +5,7 @@
 #include "kit/app.h"
 #include "platform/change_gate.h"
 #include "platform/sim/sim_machine.h"
+#include "platform/text.h"
 #include "ui/headless/headless_ui.h"
 #include "ui/long_work.h"
 #include "ui/scale.h"
@@ -26,6 +27,23 @@ TEST(Common, SmallRoutines) {
   EXPECT_EQ(CutAtNul(std::string("abc\0def", 7)), "abc");
   EXPECT_EQ(CutAtNul("abc"), "abc");
   EXPECT_EQ(CutAtNul(std::string(254, '\0')), "");
+}
+
+// Console output is converted in pieces: a character must never be split between two.
+TEST(Common, Utf8WholeLengthHoldsBackACharacterCutShort) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"Gr\xC3\xBC", 4},            // ü whole
+      {"Gr\xC3", 2},                 // ü's first byte only
+      {"\xE2\x82\xAC", 3},          // € whole
+      {"x\xE2\x82", 1},              // € cut after two bytes
+      {"\xF0\x9F\x98\x80", 4},      // a character outside the BMP, whole
+      {"ab\xF0\x9F\x98", 2},         // ... cut after three
+      {"a\x80", 2},                  // a stray continuation byte: nothing to wait for
+      {"a\xFF", 2},                  // not UTF-8 at all: passed on
+  };
+  for (const auto& [text, whole] : cases) EXPECT_EQ(Utf8WholeLength(text), whole) << text.size();
 }
 
 struct ScaleCase {

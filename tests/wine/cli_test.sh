@@ -111,6 +111,9 @@ text = open(sys.argv[1], 'rb').read().decode('utf-16')
 assert '\"RegisteredOwner\"=\"Grüße €\"' in text, [l for l in text.splitlines() if 'RegisteredOwner' in l]" \
   "$WINEPREFIX/drive_c/owner.reg" || fail "regedit does not read back the owner's name"
 run 0 "status prints it in UTF-8" status frmMiscellaneous && { grep -qF '"Grüße €"' "$out/stdout" || fail "status shows the name"; }
+# On a console (a terminal, which Wine gives the program as its console) as characters too.
+script -qec "wine 'C:\\bt-cli\\brisktune-cli.exe' status frmMiscellaneous" /dev/null </dev/null 2>/dev/null \
+  | tr -d '\r' | grep -qaF '"Grüße €"' && echo "ok: a console shows the name" || fail "a console shows the name"
 
 # Wine's prefix lacks the key of "Optimize Hard Drive when idle.": failed in part, named.
 run 1 "apply with a key missing" apply frmPerformance "Check1(3)=on" --no \

@@ -1,6 +1,8 @@
 #pragma once
 // A console program's text on Windows: its arguments and its output as the UTF-8 the
 // program's strings are, whatever the ANSI and console code pages are.
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,9 @@ namespace bt::win32 {
 // have already lost what the ANSI code page cannot hold ("Grüße" on a Cyrillic system).
 std::vector<std::string> Utf8Arguments();
 
-// While it lives, a console shows the UTF-8 the program writes; output sent to a file or
-// a pipe stays UTF-8 bytes. The console's own code page comes back at the end, as the
-// console is shared with the shell that started the program.
+// While it lives, std::cout and std::cerr show their UTF-8 on a console as the characters
+// they are (written as UTF-16 with WriteConsoleW, as a UTF-8 console code page is not
+// written reliably before Windows 8). Output sent to a file or a pipe stays UTF-8 bytes.
 class Utf8ConsoleOutput {
  public:
   Utf8ConsoleOutput();
@@ -21,7 +23,8 @@ class Utf8ConsoleOutput {
   Utf8ConsoleOutput& operator=(const Utf8ConsoleOutput&) = delete;
 
  private:
-  unsigned previous_ = 0;  // 0: the code page was not changed
+  struct Redirect;
+  std::vector<std::unique_ptr<Redirect>> redirects_;
 };
 
 }  // namespace bt::win32
