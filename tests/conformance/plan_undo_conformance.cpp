@@ -5,6 +5,7 @@
 // they were. On the simulated machine both images run; in the Windows build, the real one.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,25 +22,55 @@
 namespace bt::conformance {
 namespace {
 
+bool IsBinaryWrite(const ChangeRecord& r) {
+  const auto* call = std::get_if<WmiMethodChange>(&r);
+  return call != nullptr && call->objectPath == "StdRegProv" && call->method == "SetBinaryValue";
+}
+
+// The changes as text. Wine's StdRegProv has no SetBinaryValue, which the overlay's
+// provider has (as Windows' has): unless the marked cases are asked to run, a call that
+// failed with Wine's answer is taken as the write it is on Windows, so that the rest of
+// the plan is still compared with the apply.
+std::vector<std::string> Texts(const std::vector<ChangeRecord>& records) {
+  const bool wineGap = RunningOnWine() && !RunWineTodos();
+  std::vector<std::string> out;
+  for (const ChangeRecord& r : records) {
+    if (wineGap && IsBinaryWrite(r) && std::get<WmiMethodChange>(r).result == kWbemInvalidMethod) {
+      WmiMethodChange asOnWindows = std::get<WmiMethodChange>(r);
+      asOnWindows.result = kS_OK;
+      out.push_back(ChangeText(asOnWindows));
+    } else {
+      out.push_back(ChangeText(r));
+    }
+  }
+  return out;
+}
+
 void PlanApplyUndoEveryAction(Machine& m, const RegistryLayout& layout) {
   const std::vector<test::ProgramAction> actions = test::ProgramActions(m, layout);
   ASSERT_GT(actions.size(), 20u);
+  std::optional<HResult> binaryWrite;  // how the machine answered the last one
   for (const test::ProgramAction& a : actions) {
     SCOPED_TRACE(a.name);
     // Started first, so that what the start writes is the machine the plan sees.
     test::ProgramRun apply(m, layout, false);
+    const test::MachineSnapshot unplanned = test::Snapshot(m, layout, {});
     std::vector<ChangeRecord> plan;
-    std::vector<std::string> planText;
     {
       test::ProgramRun dry(m, layout, true);
       a.run(dry);
       plan = dry.Records();
-      planText = dry.Changes();
+    }
+    {
+      SCOPED_TRACE("the plan reached the machine");
+      test::ExpectSame(unplanned, test::Snapshot(m, layout, {}));
     }
     const test::MachineSnapshot before = test::Snapshot(m, layout, plan);
     a.run(apply);
     const JournalSet done{ChangeSet{}, apply.Records()};
-    EXPECT_EQ(test::FirstDifference(planText, apply.Changes()), "");
+    EXPECT_EQ(test::FirstDifference(Texts(plan), Texts(done.records)), "");
+    for (const ChangeRecord& r : done.records)
+      if (IsBinaryWrite(r)) binaryWrite = std::get<WmiMethodChange>(r).result;
     if (a.changes) {
       EXPECT_FALSE(plan.empty());
     }
@@ -51,6 +82,10 @@ void PlanApplyUndoEveryAction(Machine& m, const RegistryLayout& layout) {
           << i.change << ": " << i.note;
     test::ExpectSame(before, test::Snapshot(m, layout, plan));
   }
+  // The settings pages write binary data through the registry provider.
+  ASSERT_TRUE(binaryWrite.has_value());
+  WINE_TODO(*binaryWrite, kWbemInvalidMethod,
+            "StdRegProv has no SetBinaryValue: the rest of each plan equals its apply, and undo is the identity");
 }
 
 #if defined(BT_BACKEND_WIN32)
