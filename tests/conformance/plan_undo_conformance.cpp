@@ -5,7 +5,7 @@
 // they were. On the simulated machine both images run; in the Windows build, the real one.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "../common/program_actions.h"
 #include "backend.h"
 #include "platform/change_text.h"
+#include "platform/text.h"
 #include "platform/undo.h"
 
 #if !defined(BT_BACKEND_WIN32)
@@ -22,26 +23,31 @@
 namespace bt::conformance {
 namespace {
 
-bool IsBinaryWrite(const ChangeRecord& r) {
-  const auto* call = std::get_if<WmiMethodChange>(&r);
-  return call != nullptr && call->objectPath == "StdRegProv" && call->method == "SetBinaryValue";
+// The calls Wine cannot carry out as Windows does: the registry provider's binary write
+// (Wine's StdRegProv has no SetBinaryValue) and defrag.exe (not in Wine; the auto tuner
+// runs it on a 32-bit machine). Each as "name: how the machine answered", or empty.
+std::string WineGapCall(const ChangeRecord& r) {
+  if (const auto* call = std::get_if<WmiMethodChange>(&r))
+    if (call->objectPath == "StdRegProv" && call->method == "SetBinaryValue")
+      return "SetBinaryValue: " + std::to_string(static_cast<std::uint32_t>(call->result));
+  if (const auto* command = std::get_if<CommandChange>(&r))
+    if (IStartsWith(command->commandLine, "defrag.exe "))
+      return "defrag.exe: " + std::to_string(command->result);
+  return "";
 }
 
-// The changes as text. Wine's StdRegProv has no SetBinaryValue, which the overlay's
-// provider has (as Windows' has): unless the marked cases are asked to run, a call that
-// failed with Wine's answer is taken as the write it is on Windows, so that the rest of
-// the plan is still compared with the apply.
+// The changes as text. Unless the marked cases are asked to run, a call Wine lacks is
+// taken under Wine as the change it is on Windows (and in the overlay), so that the rest
+// of the plan is still compared with the apply.
 std::vector<std::string> Texts(const std::vector<ChangeRecord>& records) {
-  const bool wineGap = RunningOnWine() && !RunWineTodos();
+  const bool asOnWindows = RunningOnWine() && !RunWineTodos();
   std::vector<std::string> out;
-  for (const ChangeRecord& r : records) {
-    if (wineGap && IsBinaryWrite(r) && std::get<WmiMethodChange>(r).result == kWbemInvalidMethod) {
-      WmiMethodChange asOnWindows = std::get<WmiMethodChange>(r);
-      asOnWindows.result = kS_OK;
-      out.push_back(ChangeText(asOnWindows));
-    } else {
-      out.push_back(ChangeText(r));
+  for (ChangeRecord r : records) {
+    if (asOnWindows && !WineGapCall(r).empty()) {
+      if (auto* call = std::get_if<WmiMethodChange>(&r)) call->result = kS_OK;
+      if (auto* command = std::get_if<CommandChange>(&r)) command->result = kOk;
     }
+    out.push_back(ChangeText(r));
   }
   return out;
 }
@@ -49,7 +55,7 @@ std::vector<std::string> Texts(const std::vector<ChangeRecord>& records) {
 void PlanApplyUndoEveryAction(Machine& m, const RegistryLayout& layout) {
   const std::vector<test::ProgramAction> actions = test::ProgramActions(m, layout);
   ASSERT_GT(actions.size(), 20u);
-  std::optional<HResult> binaryWrite;  // how the machine answered the last one
+  std::set<std::string> wineGaps;  // how the machine answered the calls Wine lacks
   for (const test::ProgramAction& a : actions) {
     SCOPED_TRACE(a.name);
     // Started first, so that what the start writes is the machine the plan sees.
@@ -70,7 +76,7 @@ void PlanApplyUndoEveryAction(Machine& m, const RegistryLayout& layout) {
     const JournalSet done{ChangeSet{}, apply.Records()};
     EXPECT_EQ(test::FirstDifference(Texts(plan), Texts(done.records)), "");
     for (const ChangeRecord& r : done.records)
-      if (IsBinaryWrite(r)) binaryWrite = std::get<WmiMethodChange>(r).result;
+      if (std::string gap = WineGapCall(r); !gap.empty()) wineGaps.insert(gap);
     if (a.changes) {
       EXPECT_FALSE(plan.empty());
     }
@@ -82,10 +88,11 @@ void PlanApplyUndoEveryAction(Machine& m, const RegistryLayout& layout) {
           << i.change << ": " << i.note;
     test::ExpectSame(before, test::Snapshot(m, layout, plan));
   }
-  // The settings pages write binary data through the registry provider.
-  ASSERT_TRUE(binaryWrite.has_value());
-  WINE_TODO(*binaryWrite, kWbemInvalidMethod,
-            "StdRegProv has no SetBinaryValue: the rest of each plan equals its apply, and undo is the identity");
+  std::set<std::string> wineAnswers = {"SetBinaryValue: " + std::to_string(static_cast<std::uint32_t>(kWbemInvalidMethod))};
+  if (!layout.host64) wineAnswers.insert("defrag.exe: " + std::to_string(kFileNotFound));
+  WINE_TODO(wineGaps, wineAnswers,
+            "StdRegProv has no SetBinaryValue, and no defrag.exe: the rest of each plan equals its apply, "
+            "and undo is the identity");
 }
 
 #if defined(BT_BACKEND_WIN32)
