@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 #include <variant>
 
 #include "app/frm_main.h"
@@ -116,13 +117,20 @@ void AddKey(Machine& m, std::uint32_t view, Hive hive, const std::string& path, 
   for (std::uint32_t i = 0; m.registry.EnumKey(key.get(), i, &sub) == kOk; ++i) out["subkey " + name + "\\" + sub] = "";
 }
 
+void AddKeyAndParent(Hive hive, const std::string& path, std::set<std::pair<Hive, std::string>>& keys) {
+  keys.insert({hive, path});
+  const auto cut = path.rfind('\\');
+  keys.insert({hive, cut == std::string::npos ? "" : path.substr(0, cut)});
+}
+
 void AddPlaces(const RegChange& change, std::set<std::pair<Hive, std::string>>& keys) {
   std::visit(
       [&](const auto& c) {
         if (!c.key.known) return;
-        keys.insert({c.key.hive, c.key.path});
-        const auto cut = c.key.path.rfind('\\');
-        keys.insert({c.key.hive, cut == std::string::npos ? "" : c.key.path.substr(0, cut)});
+        AddKeyAndParent(c.key.hive, c.key.path, keys);
+        // The topmost key a create made hangs under a key of its own.
+        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, RegCreateKeyChange>)
+          if (!c.createdFrom.empty()) AddKeyAndParent(c.key.hive, c.createdFrom, keys);
       },
       change);
 }
