@@ -81,7 +81,7 @@ TEST(WmiMethods, DataFilesOfOneFolderAreListedAndDeleted) {
 
   WmiObject out;
   HResult hr = c->ExecMethod(rows[0].Path(), "Delete", {}, &out);
-  WINE_TODO(hr, kWbemMethodNotImplemented, "CIM_DataFile has no Delete");
+  WINE_TODO(hr, kWbemInvalidMethod, "CIM_DataFile has no Delete");
   ASSERT_EQ(hr, kS_OK) << std::hex << hr;
   EXPECT_EQ(ReturnValue(out), std::int64_t{0});
   std::uint32_t attrs = 0;

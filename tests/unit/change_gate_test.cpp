@@ -172,7 +172,7 @@ const Case kCases[] = {
      },
      {"command \"regedit.exe /s C:\\x.reg\" wait hidden",
       "wmi SystemRestore CreateRestorePoint Description \"d\" RestorePointType 12 EventType 100",
-      "wmi SystemRestore NoSuchMethod failed 0x80041055", "firewall add \"C:\\new.exe\" name \"New\" was absent",
+      "wmi SystemRestore NoSuchMethod failed 0x8004102E", "firewall add \"C:\\new.exe\" name \"New\" was absent",
       "firewall add \"C:\\old.exe\" name \"Renamed\" was name \"Old\" disabled",
       "firewall remove \"C:\\new.exe\" was name \"New\"", "firewall remove \"C:\\none.exe\" was absent failed 0x80070002"}},
     // Reads pass through unrecorded.

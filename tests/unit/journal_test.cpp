@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_actions.h"
 #include "app/frm_main.h"
 #include "app/startup.h"
 #include "autotuner/frm_autotuner.h"
@@ -435,20 +436,6 @@ std::map<std::string, std::string> Snapshot(sim::SimMachine& sim) {
   return out;
 }
 
-void ExpectSame(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
-  std::vector<std::string> diffs;
-  for (const auto& [k, v] : before) {
-    auto it = after.find(k);
-    if (it == after.end()) diffs.push_back("lost " + k + " = " + v);
-    else if (it->second != v) diffs.push_back("changed " + k + ": " + v + " -> " + it->second);
-  }
-  for (const auto& [k, v] : after)
-    if (!before.count(k)) diffs.push_back("added " + k + " = " + v);
-  std::string text;
-  for (std::size_t i = 0; i < diffs.size() && i < 12; ++i) text += "\n  " + diffs[i];
-  EXPECT_TRUE(diffs.empty()) << diffs.size() << " differences:" << text;
-}
-
 // Runs one user action as a change set of its own, then undoes that set (services'
 // running states too) and checks the machine is as it was.
 template <class Fn>
@@ -472,7 +459,7 @@ void ApplyThenUndo(Program& p, const std::string& what, Fn action) {
   for (const auto& i : report.items)
     EXPECT_TRUE(i.outcome != UndoOutcome::ChangedSince && i.outcome != UndoOutcome::Failed)
         << i.change << ": " << i.note;
-  ExpectSame(before, Snapshot(*p.sim));
+  test::ExpectSame(before, Snapshot(*p.sim));
 }
 
 TEST(Undo, ApplyThenUndoIsTheIdentityForEveryPagePresetAndTheAutoTuner) {
