@@ -4,26 +4,8 @@
 # record, to what apply then does.
 #   tests/cli/admin_test.sh CLI MACHINES_DIR
 set -uo pipefail
-cli=$1
-machines=$2
-failures=0
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# expect CODE LABEL -- ARGS...: runs the CLI, keeps its output in $out/stdout, $out/stderr.
-expect() {
-  local want=$1 label=$2
-  shift 3
-  local code=0
-  "$cli" "$@" >"$out/stdout" 2>"$out/stderr" || code=$?
-  if [ "$code" -ne "$want" ]; then
-    fail "$label: exit $code, expected $want ($(head -2 "$out/stderr"))"
-    return 1
-  fi
-}
-has() {  # FILE TEXT LABEL
-  grep -qF -- "$2" "$out/$1" || fail "$3: \"$2\" not in $1"
-}
+# shellcheck source=cli_checks.sh
+. "$(dirname "$0")/cli_checks.sh"
 # json LABEL PYTHON: runs the check on the last standard output, parsed as `d`.
 json() {
   /usr/bin/python3 -c "import json, sys

@@ -3,25 +3,8 @@
 # a damaged journal reported, undo's plan leaving an item the machine changed since.
 #   tests/cli/journal_test.sh CLI MACHINES_DIR
 set -uo pipefail
-cli=$1
-machines=$2
-failures=0
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-expect() {  # CODE LABEL -- ARGS...
-  local want=$1 label=$2
-  shift 3
-  local code=0
-  "$cli" "$@" >"$out/stdout" 2>"$out/stderr" || code=$?
-  if [ "$code" -ne "$want" ]; then
-    echo "FAIL: $label: exit $code, expected $want ($(head -2 "$out/stderr"))"
-    failures=$((failures + 1))
-    return 1
-  fi
-}
-has() {  # FILE TEXT LABEL
-  grep -qF -- "$2" "$out/$1" || { echo "FAIL: $3: \"$2\" not in $1"; failures=$((failures + 1)); }
-}
+# shellcheck source=cli_checks.sh
+. "$(dirname "$0")/cli_checks.sh"
 
 image="$out/image"
 cp -r "$machines/vista-x86" "$image"
@@ -43,7 +26,7 @@ expect 2 "a date that is none" -- journal --since yesterday --machine "$image"
 
 expect 0 "journal" -- journal --machine "$image" && has stdout "1	2026-12-13 09:30:00	Performance: Save	1 changes, 1 can be undone" "set 1 listed"
 expect 0 "journal since" -- journal --since "2026-12-13 09:45" --json --machine "$image"
-python3 - "$out/stdout" <<'PY' || { echo "FAIL: journal --since --json"; failures=$((failures + 1)); }
+python3 - "$out/stdout" <<'PY' || fail "journal --since --json"
 import json, sys
 doc = json.load(open(sys.argv[1]))
 assert [s["id"] for s in doc["sets"]] == [2], doc
@@ -53,7 +36,7 @@ expect 0 "one set" -- journal 1 --machine "$image" && has stdout "reg set HKLM\\
 expect 1 "plan of an undo the machine changed since" -- undo 1 --plan --machine "$image" \
   && has stderr "not undone: " "the item named" && has stdout "changed since" "left"
 expect 0 "forced plan" -- undo 1 --plan --force --json --machine "$image"
-python3 - "$out/stdout" <<'PY' || { echo "FAIL: forced plan JSON"; failures=$((failures + 1)); }
+python3 - "$out/stdout" <<'PY' || fail "forced plan JSON"
 import json, sys
 doc = json.load(open(sys.argv[1]))
 assert doc["complete"] and doc["plan"], doc
@@ -66,7 +49,7 @@ cp -r "$image" "$out/image2"
 expect 0 "plan of an undo" -- undo --since 2026-12-13 --plan --force --json --machine "$out/image2" \
   && cp "$out/stdout" "$out/plan.json"
 expect 0 "the undo planned" -- undo --since 2026-12-13 --force --json --machine "$out/image2"
-python3 - "$out/plan.json" "$out/stdout" <<'PY' || { echo "FAIL: the undo differs from its plan"; failures=$((failures + 1)); }
+python3 - "$out/plan.json" "$out/stdout" <<'PY' || fail "the undo differs from its plan"
 import json, sys
 plan, done = (json.load(open(f)) for f in sys.argv[1:3])
 assert plan["plan"] and not done["plan"], (plan, done)
@@ -78,7 +61,7 @@ assert plan["notModelled"] == [], plan
 PY
 expect 0 "undo for real, forced" -- undo 1 --force --machine "$image" && has stdout "undone: " "undone"
 grep -q '"Win32PrioritySeparation"=dword:00000018' "$image/registry.reg" \
-  || { echo "FAIL: the image holds the prior value again"; failures=$((failures + 1)); }
+  || fail "the image holds the prior value again"
 expect 0 "the undo is journalled with the image" -- journal --machine "$image" \
   && has stdout "Undo Changes: Undo 1 (Performance: Save)" "the undo's own set"
 

@@ -2,29 +2,8 @@
 # brisktune-cli's pages and plan: exit codes, questions, JSON, and the image left alone.
 #   tests/cli/plan_test.sh CLI MACHINES_DIR
 set -uo pipefail
-cli=$1
-machines=$2
-failures=0
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-# expect CODE LABEL -- ARGS...: runs the CLI, keeps its output in $out/stdout, $out/stderr.
-expect() {
-  local want=$1 label=$2
-  shift 3
-  local code=0
-  "$cli" "$@" >"$out/stdout" 2>"$out/stderr" || code=$?
-  if [ "$code" -ne "$want" ]; then
-    echo "FAIL: $label: exit $code, expected $want ($(head -2 "$out/stderr"))"
-    failures=$((failures + 1))
-    return 1
-  fi
-}
-has() {  # FILE TEXT LABEL
-  grep -qF -- "$2" "$out/$1" || { echo "FAIL: $3: \"$2\" not in $1"; failures=$((failures + 1)); }
-}
-hasnt() {
-  ! grep -qF -- "$2" "$out/$1" || { echo "FAIL: $3: \"$2\" in $1"; failures=$((failures + 1)); }
-}
+# shellcheck source=cli_checks.sh
+. "$(dirname "$0")/cli_checks.sh"
 
 before=$(cat "$machines"/vista-x86/* | sha256sum)
 
@@ -59,7 +38,7 @@ assert wmi and wmi[0]["object"] == "StdRegProv" and wmi[0]["method"] == "SetBina
 assert [(r["kind"], r["name"], r["type"], r["data"], r["before"]) for r in wmi[0]["registry"]] == \
     [("reg-set", "UserPreferencesMask", 3, "9030078010", {"present": False})], wmi[0]["registry"]
 PY
-then echo "FAIL: the JSON plan"; failures=$((failures + 1)); fi
+then fail "the JSON plan"; fi
 # The auto tuner starts the defragmenter, which a copy cannot run: the plan says so, and
 # leaves out what the program's start met before the command.
 expect 1 "auto tuner" -- plan autotuner --yes \
@@ -70,10 +49,10 @@ expect 1 "auto tuner as JSON" -- plan autotuner --yes --json
 d = json.load(open(sys.argv[1]))
 assert d['notModelled'] == ['not run: defrag.exe c: -v -w -f'], d['notModelled']
 assert any(c['kind'] == 'command' and 'defrag.exe' in c['text'] for c in d['changes'])" "$out/stdout" \
-  || { echo "FAIL: the auto tuner's JSON plan names what it did not model"; failures=$((failures + 1)); }
+  || fail "the auto tuner's JSON plan names what it did not model"
 expect 0 "pages" -- pages --json && has stdout '"window": "frmPerformance"' "pages lists the Performance page"
 
 after=$(cat "$machines"/vista-x86/* | sha256sum)
-[ "$before" = "$after" ] || { echo "FAIL: a plan changed the machine image's files"; failures=$((failures + 1)); }
+[ "$before" = "$after" ] || fail "a plan changed the machine image's files"
 
 [ "$failures" -eq 0 ] && echo "plan_test: passed" || { echo "plan_test: $failures failed"; exit 1; }
