@@ -105,6 +105,11 @@ void FrmUndoChanges::cmdUndo_Click() {
   UndoReport plan = PlanUndo(sets, app.machine, app.gate.Layout(), {});
   std::string text = "Undoing " + UndoLabel(sets).substr(5) + " would:\n";
   for (const UndoItem& i : plan.items) text += "\n" + i.change + ": " + i.note;
+  // Where the plan could only assume the outcome, the user is told before saying yes.
+  if (!plan.notModelled.empty()) {
+    text += "\n\nNot tried beforehand, so only a forecast:";
+    for (const std::string& n : plan.notModelled) text += "\n" + n;
+  }
   text += "\n\nUndo these changes?";
   if (Message(text, MsgIcon::Question, MsgButtons::YesNo, "Undo Changes") != MsgResult::Yes) return;
   UndoReport done = UndoAsChangeSet(app.gate, sets, {});
