@@ -9,6 +9,7 @@ bool SearchDrive(Files& files, std::string_view root, bool subfolders, const Nam
   if (root.empty()) return true;
   WalkOptions options;
   options.postOrder = true;  // a searched folder's second count comes after its contents
+  options.readAhead = true;
   if (!subfolders) options.maxDepth = 0;
   auto searched = [subfolders](const FileEntry& e) {
     return subfolders && e.IsDirectory() && !e.IsReparsePoint() && !e.name.empty() && e.name[0] != '.';

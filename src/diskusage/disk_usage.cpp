@@ -7,6 +7,7 @@ namespace bt::diskusage {
 bool CountFolderTree(Files& files, std::string_view folder, FolderTally* tally, const GoOn& goOn) {
   WalkOptions options;
   options.maxDepth = tally->subFolders ? -1 : 0;
+  options.readAhead = true;
   WalkResult r = WalkTree(
       files, folder,
       [&](const WalkItem& item) {
@@ -27,6 +28,8 @@ SizeResult FolderSize(Files& files, std::string_view folder, const GoOn& goOn) {
   SizeResult out;
   std::uint64_t total = 0;
   bool whole = true;
+  WalkOptions options;
+  options.readAhead = true;
   WalkResult r = WalkTree(files, folder, [&](const WalkItem& item) {
     if (item.event == WalkEvent::Unreadable) {
       whole = false;
@@ -39,7 +42,7 @@ SizeResult FolderSize(Files& files, std::string_view folder, const GoOn& goOn) {
     }
     if (!item.entry.IsDirectory()) total += item.entry.size;
     return WalkAction::Continue;
-  });
+  }, options);
   if (out.stopped) return out;
   if (r.status != kOk && r.status != kFileNotFound) whole = false;
   if (whole) out.bytes = total;

@@ -535,6 +535,7 @@ struct ChangeGate::Impl {
    public:
     explicit GateFiles(Impl& impl) : impl_(impl) {}
     Status Find(std::string_view pattern, std::vector<FileEntry>* out) override { return fs().Find(pattern, out); }
+    bool ListsConcurrently() override { return fs().ListsConcurrently(); }
     Status GetAttributes(std::string_view path, std::uint32_t* out) override { return fs().GetAttributes(path, out); }
     Status ReadFile(std::string_view path, std::string* bytes) override { return fs().ReadFile(path, bytes); }
     Status ProbeDelete(std::string_view path) override { return fs().ProbeDelete(path); }

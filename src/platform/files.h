@@ -62,6 +62,10 @@ class Files {
   // A wrapper of this seam must pass it on.
   [[nodiscard]] virtual Status ProbeDelete(std::string_view /*path*/) { return kOk; }
   [[nodiscard]] virtual Status WriteFile(std::string_view path, std::string_view bytes) = 0;
+  // Whether Find may run on another thread while this one goes on using the seam: a walk
+  // that changes nothing then lists folders ahead on a thread of its own. A wrapper of
+  // this seam passes it on.
+  virtual bool ListsConcurrently() { return false; }
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string WindowsFolder() = 0;  // GetWindowsDirectory
   virtual std::string ProgramFolder() = 0;  // the folder of the running program

@@ -1,7 +1,11 @@
 #include "platform/tree_walk.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/shell.h"
@@ -32,6 +36,113 @@ void FoldersFirst(std::vector<FileEntry>& entries) {
   std::stable_partition(entries.begin(), entries.end(), [](const FileEntry& e) { return e.IsDirectory(); });
 }
 
+// Whether the walk enters a folder entry found at `depth` (without followReparsePoints).
+bool Enters(const FileEntry& e, int depth, const WalkOptions& options) {
+  return e.IsDirectory() && !e.IsReparsePoint() && (options.maxDepth < 0 || depth < options.maxDepth);
+}
+
+// Lists, on a thread of its own, every folder the walk may enter, in the order the walk
+// enters them, a bounded number ahead of it. The walk takes each listing as it enters the
+// folder; listings of folders it skipped (and of what is below them) are passed over.
+class ReadAhead {
+ public:
+  ReadAhead(Files& files, const std::string& root, const std::vector<FileEntry>& rootEntries, const WalkOptions& options)
+      : files_(files), options_(options) {
+    Level first{root, {}, 0, 0};
+    for (const FileEntry& e : rootEntries)
+      if (Enters(e, 0, options_)) first.subs.push_back(e.name);
+    thread_ = std::thread([this, first = std::move(first)]() mutable { Run(std::move(first)); });
+  }
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The listing of `folder` (ending in a backslash), as Files::Find gives it.
+  Status List(const std::string& folder, std::vector<FileEntry>* out) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        changed_.wait(lock, [&] { return !queue_.empty() || done_; });
+        if (queue_.empty()) break;
+        Listing next = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        if (next.folder == folder) {
+          *out = std::move(next.entries);
+          return next.status;
+        }
+      }
+    }
+    return files_.Find(folder + "*", out);  // not among those read ahead: listed here
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 256;  // listings waiting, at most
+  struct Listing {
+    std::string folder;
+    Status status = kOk;
+    std::vector<FileEntry> entries;
+  };
+  struct Level {
+    std::string folder;             // ends in a backslash
+    std::vector<std::string> subs;  // the folders in it the walk enters, in its order
+    std::size_t next = 0;
+    int depth = 0;  // of its entries
+  };
+
+  void Run(Level first) {
+    std::vector<Level> stack;
+    stack.push_back(std::move(first));
+    while (!stack.empty()) {
+      if (stack.back().next == stack.back().subs.size()) {
+        stack.pop_back();
+        continue;
+      }
+      Level& top = stack.back();
+      Listing l{top.folder + top.subs[top.next++] + '\\', kOk, {}};
+      const int depth = top.depth + 1;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || queue_.size() < kAhead; });
+        if (stop_) break;
+      }
+      l.status = files_.Find(l.folder + "*", &l.entries);
+      Level sub{l.folder, {}, 0, depth};
+      if (l.status == kOk) {
+        if (options_.foldersFirst) FoldersFirst(l.entries);
+        for (const FileEntry& e : l.entries)
+          if (Enters(e, depth, options_)) sub.subs.push_back(e.name);
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(l));
+      }
+      changed_.notify_all();
+      if (!sub.subs.empty()) stack.push_back(std::move(sub));
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  Files& files_;
+  const WalkOptions& options_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Listing> queue_;
+  bool stop_ = false, done_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 WalkResult WalkTree(Files& files, std::string_view folder, const TreeVisitor& visit, const WalkOptions& options) {
@@ -41,6 +152,9 @@ WalkResult WalkTree(Files& files, std::string_view folder, const TreeVisitor& vi
   result.status = files.Find(stack[0].folder + options.pattern, &stack[0].entries);
   if (result.status != kOk) return result;
   if (options.foldersFirst) FoldersFirst(stack[0].entries);
+  std::unique_ptr<ReadAhead> ahead;
+  if (options.readAhead && !options.followReparsePoints && files.ListsConcurrently())
+    ahead = std::make_unique<ReadAhead>(files, stack[0].folder, stack[0].entries, options);
 
   auto call = [&](WalkEvent event, const FileEntry& e, const std::string& in, const std::string& path, int depth,
                   Status status) {
@@ -76,7 +190,7 @@ WalkResult WalkTree(Files& files, std::string_view folder, const TreeVisitor& vi
     Status listed = kFileNotFound;
     if (enter) {
       sub.folder = path + '\\';
-      listed = files.Find(sub.folder + "*", &sub.entries);
+      listed = ahead ? ahead->List(sub.folder, &sub.entries) : files.Find(sub.folder + "*", &sub.entries);
       if (listed != kOk && listed != kFileNotFound &&
           call(WalkEvent::Unreadable, e, in, path, depth, listed) == WalkAction::Stop)
         return result;

@@ -52,6 +52,11 @@ struct WalkOptions {
   // Folders at this depth and below are visited but not entered (0: the walk's own
   // folder only); negative: no limit.
   int maxDepth = -1;
+  // The visitor changes nothing in the tree: where the Files seam allows it, the folders
+  // are listed ahead of the visitor on a thread of their own (never more than a few
+  // hundred listings ahead), so the listing and the visitor's work overlap. What is
+  // visited, and in what order, is the same. Not with followReparsePoints.
+  bool readAhead = false;
 };
 
 inline constexpr int kMaxReparseHops = 8;

@@ -193,6 +193,34 @@ TEST(TreeWalk, NeverEntersAJunctionUnlessAsked) {
   EXPECT_EQ(deepest, 2u * kMaxReparseHops + 1);
 }
 
+// Listing ahead on a thread of its own (where the machine allows it) changes nothing the
+// visitor sees, a skipped folder still left out.
+TEST(TreeWalk, ReadingAheadVisitsWhatThePlainWalkVisits) {
+  Backend b;
+  Files& files = b.machine().files;
+  const std::string t = SmallTree(b);
+  ASSERT_EQ(files.CreateFolder(t + "\\b\\d\\g"), kOk);
+  ASSERT_EQ(files.WriteFile(t + "\\b\\d\\g\\h.txt", "h"), kOk);
+  ASSERT_EQ(files.CreateFolder(t + "\\skip"), kOk);
+  ASSERT_EQ(files.WriteFile(t + "\\skip\\i.txt", "i"), kOk);
+  for (bool foldersFirst : {false, true}) {
+    auto walk = [&](bool ahead) {
+      WalkOptions o;
+      o.postOrder = true;
+      o.foldersFirst = foldersFirst;
+      o.readAhead = ahead;
+      Recorder r = Record(t);
+      r.answer = [](const WalkItem&, const std::string& rel) { return rel == "skip" ? WalkAction::Skip : WalkAction::Continue; };
+      EXPECT_FALSE(WalkTree(files, t, r.Visitor(), o).stopped);
+      return r.seen;
+    };
+    const auto plain = walk(false);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "enter b\\d\\g\\h.txt 3"), 1);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), "enter skip\\i.txt 1"), 0);
+    EXPECT_EQ(walk(true), plain) << "folders first: " << foldersFirst;
+  }
+}
+
 TEST(TreeWalk, AFolderThatCannotBeListedIsReported) {
   Backend b;
   Files& files = b.machine().files;

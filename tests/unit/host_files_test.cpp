@@ -99,6 +99,56 @@ TEST_F(HostFilesTest, TheTreeWalkDoesNotFollowALinkBackUp) {
                                              "C:\\Temp\\link.txt", "C:\\top.txt"}));
 }
 
+// Reading ahead changes nothing the visitor sees: the same events, paths and depths in the
+// same order, with folders skipped, a stop, a depth limit and folders first; the tree
+// holds more folders than are ever read ahead at once.
+TEST_F(HostFilesTest, TheWalkReadingAheadVisitsWhatThePlainWalkVisits) {
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const fs::path sub = root / "Tree" / ("d" + std::to_string(i)) / ((j % 2 ? "skip" : "s") + std::to_string(j));
+      fs::create_directories(sub / "below");
+      Write(sub / "f.tmp", static_cast<std::size_t>(i + j));
+      Write(sub / "below" / "g.txt", 1);
+    }
+  HostFiles files(root.string());
+  files.SetListsConcurrently(true);
+  struct Case {
+    const char* name;
+    WalkOptions options;
+    bool skip;       // folders named skip* are not entered
+    int stopAfter;   // events; -1: never
+  };
+  WalkOptions post, shallow, firstFolders;
+  post.postOrder = true;
+  shallow.maxDepth = 1;
+  firstFolders.foldersFirst = true;
+  firstFolders.postOrder = true;
+  const Case cases[] = {{"plain", {}, false, -1},      {"post order, skipping", post, true, -1},
+                        {"depth limit", shallow, false, -1}, {"folders first", firstFolders, true, -1},
+                        {"stopped early", post, true, 100},  {"stopped late", {}, false, 1200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto walk = [&](bool ahead) {
+      WalkOptions o = c.options;
+      o.readAhead = ahead;
+      std::vector<std::string> seen;
+      WalkResult r = WalkTree(
+          files, "C:\\",
+          [&](const WalkItem& it) {
+            seen.push_back(std::to_string(static_cast<int>(it.event)) + " " + it.path + " " + std::to_string(it.depth));
+            if (c.stopAfter >= 0 && static_cast<int>(seen.size()) >= c.stopAfter) return WalkAction::Stop;
+            return c.skip && it.entry.name.rfind("skip", 0) == 0 ? WalkAction::Skip : WalkAction::Continue;
+          },
+          o);
+      seen.push_back(r.stopped ? "stopped" : "ended");
+      return seen;
+    };
+    const auto plain = walk(false);
+    EXPECT_GT(plain.size(), 30u);
+    EXPECT_EQ(walk(true), plain);
+  }
+}
+
 // What the benchmark compares with du: each top-level folder's files, the link back up
 // the tree and the link to a file adding nothing, files at the top in no folder.
 TEST_F(HostFilesTest, DiskSizesCountsEachTopLevelFolderOnce) {

@@ -22,6 +22,10 @@ class HostFiles final : public Files {
   Status RemoveFolder(std::string_view path) override;
   Status ReadFile(std::string_view path, std::string* bytes) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
+  // Find keeps no state, so a walk may list ahead on a thread of its own; off unless asked,
+  // as here a listing costs less than handing it from one thread to another.
+  bool ListsConcurrently() override { return listsConcurrently_; }
+  void SetListsConcurrently(bool on) { listsConcurrently_ = on; }
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string WindowsFolder() override;
   std::string ProgramFolder() override;
@@ -36,6 +40,7 @@ class HostFiles final : public Files {
   std::string root_;  // no trailing slash
   char letter_;
   std::string label_;
+  bool listsConcurrently_ = false;
 };
 
 }  // namespace bt::host

@@ -19,6 +19,7 @@ class Win32Files final : public Files {
   Status RemoveFolder(std::string_view path) override;
   Status ReadFile(std::string_view path, std::string* bytes) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
+  bool ListsConcurrently() override { return true; }  // Find keeps no state
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string WindowsFolder() override;
   std::string ProgramFolder() override;
